@@ -1,5 +1,6 @@
 #include "passagebox.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -35,7 +36,18 @@ std::vector<std::int16_t> typedCodes(const QKeyEvent &event)
         return {};
 
     const QString text = event.text();
+    std::vector<std::int16_t> codes = characterCodes(text);
+    if (codes.empty() && text.isEmpty() && (event.modifiers() & Qt::ControlModifier)) {
+        if (const auto code = controlCodeFor(key))
+            codes.push_back(*code);
+    }
+    return codes;
+}
+
+std::vector<std::int16_t> characterCodes(const QString &text)
+{
     std::vector<std::int16_t> codes;
+    codes.reserve(static_cast<std::size_t>(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
         char16_t unit = text.at(i).unicode();
         if (unit == deleteCharacter)
@@ -48,10 +60,6 @@ std::vector<std::int16_t> typedCodes(const QKeyEvent &event)
             ++i;
         }
         codes.push_back(static_cast<std::int16_t>(unit));
-    }
-    if (codes.empty() && text.isEmpty() && (event.modifiers() & Qt::ControlModifier)) {
-        if (const auto code = controlCodeFor(key))
-            codes.push_back(*code);
     }
     return codes;
 }
@@ -70,6 +78,10 @@ PassageBox::PassageBox(QWidget *parent) : QPlainTextEdit(parent)
     setUndoRedoEnabled(false);
     setContextMenuPolicy(Qt::NoContextMenu);
     document()->setDocumentMargin(1);
+    // A read-only box takes no input method, and Qt would then drop what a dead key, a compose
+    // sequence or an input method makes. The box takes their text as typed characters instead;
+    // setReadOnly() resets this, so it comes after.
+    setAttribute(Qt::WA_InputMethodEnabled, true);
 }
 
 void PassageBox::setPassage(const Text &text)
@@ -151,6 +163,32 @@ void PassageBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
+    emitCodes(codes);
+}
+
+QVariant PassageBox::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImHints:
+        // Every character counts as typed: nothing may be predicted, completed or capitalised.
+        return static_cast<int>(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase |
+                                Qt::ImhPreferLatin);
+    default:
+        return QPlainTextEdit::inputMethodQuery(query);
+    }
+}
+
+void PassageBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    // The passage never shows what is being composed; what is committed is typed.
+    event->accept();
+    emitCodes(characterCodes(event->commitString()));
+}
+
+void PassageBox::emitCodes(const std::vector<std::int16_t> &codes)
+{
     for (const std::int16_t code : codes)
         Q_EMIT keyPressed(code);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+class QInputMethodEvent;
 class QKeyEvent;
 
 namespace riderar {
@@ -17,6 +18,10 @@ namespace riderar {
 /// none: arrows, function keys, modifiers alone, Delete, Tab, and Alt or Meta combinations,
 /// which belong to the window's access keys.
 std::vector<std::int16_t> typedCodes(const QKeyEvent &event);
+
+/// The character codes of text that arrives whole: a character composed from a dead key or a
+/// compose sequence, or what an input method commits. Each character is one keystroke.
+std::vector<std::int16_t> characterCodes(const QString &text);
 
 /// Text1, the passage box: read-only, borderless, word-wrapped, without scroll bars, showing its
 /// selection only while it has the focus. It reports every typed character and keeps the text
@@ -44,14 +49,20 @@ public:
     int documentPosition(int passagePos) const;
     int passagePosition(int documentPos) const;
 
+    using QPlainTextEdit::inputMethodQuery;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 Q_SIGNALS:
     /// A character typed while the box has the focus.
     void keyPressed(std::int16_t code);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
+    void emitCodes(const std::vector<std::int16_t> &codes);
+
     Text m_passage;
     /// The selection start last set, in passage positions, and where it put the cursor: a
     /// position between CR and LF has no document position of its own.

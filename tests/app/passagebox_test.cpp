@@ -1,5 +1,6 @@
 #include "formfixture.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -78,6 +79,33 @@ TEST_P(PassageBoxKeys, RaisesTheCodesTheKeyTypesAndNeverChangesThePassage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PassageBoxKeys, ::testing::ValuesIn(keyCases), ByWhat());
+
+// What a dead key, a compose sequence or an input method makes reaches the box as committed
+// text, which the box must type character by character, while what is still being composed is
+// neither typed nor shown.
+TEST_F(FormTest, TextAnInputMethodCommitsIsTypedCharacterByCharacter)
+{
+    form->setPassageText(shortPassage);
+    passageBox()->setFocus();
+    EXPECT_TRUE(passageBox()->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_TRUE(passageBox()->inputMethodQuery(Qt::ImEnabled).toBool());
+    QSignalSpy typed(passageBox(), &PassageBox::keyPressed);
+
+    QInputMethodEvent composing(QStringLiteral("\u00b4"), {});
+    QCoreApplication::sendEvent(passageBox(), &composing);
+    EXPECT_EQ(typed.count(), 0);
+    EXPECT_EQ(passageBox()->toPlainText(), QStringLiteral("ab\ncd\nef"));
+
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("\u00e9'") + QString::fromUcs4(U"\U0001F600", 1));
+    QCoreApplication::sendEvent(passageBox(), &committed);
+    std::vector<std::int16_t> codes;
+    for (const QList<QVariant> &arguments : typed)
+        codes.push_back(arguments.at(0).value<std::int16_t>());
+    EXPECT_EQ(codes, (std::vector<std::int16_t>{233, 39, -3}));
+    EXPECT_EQ(form->passageText(), shortPassage);
+    EXPECT_EQ(passageBox()->toPlainText(), QStringLiteral("ab\ncd\nef"));
+}
 
 TEST_F(FormTest, AccessKeysPressTheButtonsFromThePassageBoxAndTypeNothing)
 {

@@ -2,6 +2,7 @@
 
 #include "formfixture.h"
 
+#include <QInputMethodEvent>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
@@ -124,6 +125,23 @@ TEST_F(PracticeTest, AWrongKeystrokeRaisesTheWarningOnce)
     QTest::qWait(20);
     EXPECT_EQ(closer.shown, 1);
     EXPECT_EQ(caption("ShowAccuracy"), QStringLiteral("0"));
+}
+
+// A character composed from a dead key (the apostrophe of a US-International layout) or
+// committed by an input method counts like one typed on its key.
+TEST_F(PracticeTest, ACharacterAnInputMethodCommitsIsEchoedLitAndScored)
+{
+    start();
+    const QString firstTwo = passage().left(2);
+    QInputMethodEvent committed;
+    committed.setCommitString(firstTwo);
+    QCoreApplication::sendEvent(passageBox(), &committed);
+
+    EXPECT_EQ(form->echo(), firstTwo.toStdU16String());
+    EXPECT_EQ(form->state().typedCount, 2);
+    EXPECT_EQ(form->state().correctCount, 2);
+    EXPECT_EQ(form->state().litKey, firstTwo.at(1).toLower().unicode());
+    EXPECT_EQ(passageBox()->selStart(), 2);
 }
 
 TEST_F(PracticeTest, AClickOnAnOnScreenKeyTypesIt)
