@@ -430,6 +430,10 @@ void PracticeForm::showMessageBox(const Text &prompt, const Text &title, int)
     box.setWindowModality(Qt::ApplicationModal);
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
+    // Typing goes on here. A window manager hands the focus back when the box closes; without
+    // one, as on a bare X server or in a kiosk session, the next keys would go to no window.
+    if (isVisible())
+        activateWindow();
 }
 
 } // namespace riderar

@@ -1,0 +1,590 @@
+// The real program on a real X server: keys pressed through XTEST with xdotool, clicks on the
+// places the layout tables give, and the answers read back from the window's pixels and
+// properties, as a user at the keyboard would see them.
+
+#include "xsession.h"
+
+#include "formlayout.h"
+#include "keyboardlayout.h"
+#include "passages.h"
+#include "practiceengine.h"
+#include "twips.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+namespace riderar::x11 {
+namespace {
+
+constexpr const char *programPath = RIDERAR_PROGRAM;
+constexpr const char *windowNamePattern = "^Riderar";
+constexpr std::int16_t backspaceCode = 8;
+constexpr std::int16_t enterUpperIndex = 14;
+constexpr Rgb passageBack{255, 255, 128};
+// Written out here rather than taken from the program, so that a wrong colour there fails.
+constexpr Rgb litColour{225, 25, 25};
+
+std::string utf8(std::u16string_view text)
+{
+    std::string result;
+    for (const char16_t c : text) {
+        if (c < 0x80) {
+            result += static_cast<char>(c);
+        } else if (c < 0x800) {
+            result += static_cast<char>(0xC0 | (c >> 6));
+            result += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            result += static_cast<char>(0xE0 | (c >> 12));
+            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            result += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return result;
+}
+
+Rect pixelRect(int left, int top, int width, int height, int scale)
+{
+    return {twipsToPixels(left) * scale, twipsToPixels(top) * scale, twipsToPixels(width) * scale,
+            twipsToPixels(height) * scale};
+}
+
+const KeySpec &keySpec(std::int16_t index)
+{
+    for (const KeySpec &row : keySpecs) {
+        if (row.array == KeyArray::Keys && row.index == index)
+            return row;
+    }
+    throw std::out_of_range("no key button with index " + std::to_string(index));
+}
+
+bool hasKey(char16_t c)
+{
+    for (const KeySpec &row : keySpecs) {
+        if (row.array == KeyArray::Keys && row.index == static_cast<std::int16_t>(c))
+            return true;
+    }
+    return false;
+}
+
+// Where a frame's or control's client area starts within the window, in twips.
+std::pair<int, int> containerOrigin(std::string_view container)
+{
+    if (container.empty())
+        return {0, 0};
+    for (const FrameSpec &frame : frameSpecs) {
+        if (frame.name == container) {
+            const auto [left, top] = containerOrigin(frame.container);
+            return {left + frame.left, top + frame.top};
+        }
+    }
+    throw std::out_of_range("no frame " + std::string(container));
+}
+
+const ControlSpec &controlSpec(std::string_view name)
+{
+    for (const ControlSpec &row : controlSpecs) {
+        if (row.name == name)
+            return row;
+    }
+    throw std::out_of_range("no control " + std::string(name));
+}
+
+// The selection shows in the palette's highlight, a mid blue (48,140,198 here), with the
+// selected character in white over it: every blend of the two has more green than red and more
+// blue than green. The passage's own pixels, black text on light yellow and every blend of the
+// two, have as much green as red; so has the caret, which inverts what it covers.
+bool isHighlight(Rgb p)
+{
+    return p.green > p.red + 25 && p.blue > p.green;
+}
+
+// The echo's yellow text on navy.
+bool isEchoInk(Rgb p)
+{
+    return p.red > 100 && p.green > 100;
+}
+
+// The passage box's black text.
+bool isPassageInk(Rgb p)
+{
+    return p.red < 128 && p.green < 128 && p.blue < 128;
+}
+
+class X11Practice : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.ready()) << "Xvfb did not start"; }
+
+    void TearDown() override
+    {
+        if (HasFailure() && program.running())
+            saveWindow();
+        if (program.running())
+            program.stop();
+        std::ifstream log(server.scratch() / "program.log");
+        std::stringstream printed;
+        printed << log.rdbuf();
+        EXPECT_EQ(printed.str(), "") << "the program printed this on its terminal";
+    }
+
+    /// What the window showed when the test failed, for the one who looks into it.
+    void saveWindow() const
+    {
+        const auto [width, height] = server.size(window);
+        const std::filesystem::path folder = RIDERAR_FAILURE_FOLDER;
+        std::filesystem::create_directories(folder);
+        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::filesystem::path file = folder / (std::string(test->name()) + ".ppm");
+        if (server.grab(window, {0, 0, width, height}).save(file))
+            std::cerr << "The window as it was: " << file.string() << '\n';
+    }
+
+    /// Starts the program and waits until its window is shown, painted and has the focus.
+    void launch(const Environment &extra = {})
+    {
+        Environment environment = server.environment();
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        program = Child::spawn({programPath}, environment, server.scratch() / "program.log");
+        ASSERT_TRUE(program.running()) << "cannot start " << programPath;
+        ASSERT_TRUE(eventually([&] { return !server.findWindows(windowNamePattern).empty(); }, 10s))
+            << "no window appeared";
+        window = server.findWindows(windowNamePattern).front();
+        ASSERT_EQ(server.tool({"xdotool", "windowfocus", "--sync", std::to_string(window)}).status,
+                  0);
+        // F1 is never lit: once it shows a face, the keyboard is painted.
+        const Rect f1 = pixelRect(keySpecs[1].left, keySpecs[1].top, keySpecs[1].width,
+                                  keySpecs[1].height, scale);
+        ASSERT_TRUE(eventually([&] {
+            face = server.pixel(window, f1.x + 4 * scale, f1.y + 4 * scale);
+            return face.red == face.green && face.green == face.blue && face.red > 150;
+        })) << "the window was never painted";
+        // The caret shows once the window is active and the passage box has the focus: from
+        // then on, keys reach the box.
+        ASSERT_TRUE(eventually([&] { return passageImage().boundsOf(isPassageInk).height > 5; }))
+            << "the passage box never got the focus";
+    }
+
+    void setScale(int factor) { scale = factor; }
+
+    Rect keyRect(std::int16_t index) const
+    {
+        const KeySpec &row = keySpec(index);
+        return pixelRect(row.left, row.top, row.width, row.height, scale);
+    }
+
+    Rect controlRect(std::string_view name) const
+    {
+        const ControlSpec &row = controlSpec(name);
+        const auto [left, top] = containerOrigin(row.container);
+        return pixelRect(left + row.left, top + row.top, row.width, row.height, scale);
+    }
+
+    Rect buttonRect(std::string_view name) const { return controlRect(name); }
+
+    // A key button's face away from its caption.
+    Rgb keyColour(std::int16_t index) const
+    {
+        const Rect r = keyRect(index);
+        return server.pixel(window, r.x + 4 * scale, r.y + 4 * scale);
+    }
+
+    bool lit(std::int16_t index) const { return keyColour(index) == litColour; }
+    bool unlit(std::int16_t index) const { return keyColour(index) == face; }
+
+    /// The working keys that show the lit colour now.
+    std::vector<std::int16_t> litKeys() const
+    {
+        std::vector<std::int16_t> result;
+        for (const KeySpec &row : keySpecs) {
+            if (row.array == KeyArray::Keys && lit(row.index))
+                result.push_back(row.index);
+        }
+        return result;
+    }
+
+    Image passageImage() const { return server.grab(window, controlRect("Text1")); }
+    /// Where the highlighted character is; empty where nothing is highlighted.
+    Rect highlight() const { return passageImage().boundsOf(isHighlight); }
+    Image echoImage() const { return server.grab(window, controlRect("TypeDataIN")); }
+    Rect echoInk() const { return echoImage().boundsOf(isEchoInk); }
+
+    void xdotool(std::vector<std::string> arguments) const
+    {
+        arguments.insert(arguments.begin(), "xdotool");
+        const CommandResult result = server.tool(arguments);
+        ASSERT_EQ(result.status, 0) << "xdotool failed: " << result.output;
+    }
+
+    void press(const std::vector<std::string> &keys) const
+    {
+        std::vector<std::string> arguments{"key", "--delay", "30"};
+        arguments.insert(arguments.end(), keys.begin(), keys.end());
+        xdotool(arguments);
+    }
+
+    void type(std::string_view text) const
+    {
+        xdotool({"type", "--delay", "30", std::string(text)});
+    }
+
+    void click(const Rect &r) const
+    {
+        xdotool({"mousemove", "--window", std::to_string(window), std::to_string(r.centreX()),
+                 std::to_string(r.centreY()), "click", "1"});
+    }
+
+    /// Alt+S, and the four lines of a passage in the box.
+    void start()
+    {
+        press({"alt+s"});
+        ASSERT_TRUE(eventually([&] { return passageImage().boundsOf(isPassageInk).height > 40; }))
+            << "no passage came";
+    }
+
+    /// The passage shown, copied as a user would: dragged over with the mouse, which puts it
+    /// into the PRIMARY selection. The drag moves the selection, which the next keystroke
+    /// sets again.
+    std::string shownPassage() const
+    {
+        const Rect box = controlRect("Text1");
+        xdotool({"mousemove", "--window", std::to_string(window), std::to_string(box.x + 2),
+                 std::to_string(box.y + 2), "mousedown", "1", "mousemove", "--window",
+                 std::to_string(window), std::to_string(box.x + box.width - 2),
+                 std::to_string(box.y + box.height - 2), "mouseup", "1"});
+        // The box takes the selection when it handles the release, a moment after xdotool's.
+        std::string text;
+        eventually([&] { return !(text = server.primarySelection()).empty(); }, 3s);
+        return text;
+    }
+
+    /// The built-in passage shown, as its four lines; fails the test if it is none of them.
+    std::vector<std::string> passageLines(int level) const
+    {
+        const std::string shown = shownPassage();
+        for (const PassageLines &passage : builtInPassages) {
+            std::string joined;
+            for (const std::string_view line : passage.lines)
+                joined += std::string(line) + '\n';
+            joined.pop_back();
+            if (passage.level == level && joined == shown)
+                return {passage.lines.begin(), passage.lines.end()};
+        }
+        ADD_FAILURE() << "not a passage of level " << level << ": \"" << shown << '"';
+        return {};
+    }
+
+    std::vector<Window> warningBoxes() const
+    {
+        return server.findWindows(utf8(PracticeEngine::warningTitle));
+    }
+
+    void closeWarningIfShown() const
+    {
+        if (!eventually([&] { return !warningBoxes().empty(); }, 500ms))
+            return;
+        press({"Return"});
+        ASSERT_TRUE(eventually([&] { return warningBoxes().empty(); }))
+            << "Enter did not close the warning";
+    }
+
+    std::optional<int> exitStatus()
+    {
+        const std::optional<int> status = program.waitForExit(5s);
+        if (!status)
+            return std::nullopt;
+        return WIFEXITED(*status) ? std::optional(WEXITSTATUS(*status)) : std::optional(-1);
+    }
+
+    XServer server;
+    Child program;
+    Window window = 0;
+    Rgb face;
+    int scale = 1;
+};
+
+TEST_F(X11Practice, TheWindowTellsTheDesktopItsExactTitleItsClassAndItsIcon)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const CommandResult properties = server.tool(
+        {"xprop", "-id", std::to_string(window), "_NET_WM_NAME", "WM_CLASS", "_NET_WM_ICON"});
+    ASSERT_EQ(properties.status, 0);
+    const std::string title = std::string(formCaptionTitle) + std::string(formCaptionBlanks, ' ') +
+                              std::string(formCaptionContact);
+    EXPECT_NE(properties.output.find("_NET_WM_NAME(UTF8_STRING) = \"" + title + "\""),
+              std::string::npos)
+        << properties.output;
+    EXPECT_NE(properties.output.find("\"riderar-typing\""), std::string::npos) << properties.output;
+    EXPECT_NE(properties.output.find("_NET_WM_ICON(CARDINAL) = "), std::string::npos) << "no icon";
+}
+
+TEST_F(X11Practice, AltSShowsAPassageOfTheMediumLevelAndTheFirstKeystrokeHighlightsTheNext)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    // Nothing but the caret.
+    EXPECT_LE(passageImage().boundsOf(isPassageInk).width, 1) << "text before the start";
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(highlight().width, 0) << "highlighted before the first keystroke";
+    EXPECT_TRUE(litKeys().empty());
+    const std::vector<std::string> lines = passageLines(1);
+    ASSERT_EQ(lines.size(), 4u);
+
+    ASSERT_NO_FATAL_FAILURE(type(lines[0].substr(0, 1)));
+    ASSERT_TRUE(eventually([&] {
+        const Rect second = highlight();
+        return second.width > 1 && second.width < 16 && second.x > 1 && second.y < 6;
+    })) << "not one character highlighted after the first";
+}
+
+TEST_F(X11Practice, TypingEchoesMovesTheHighlightAndLightsOneKeyAtATimeInTheExactColour)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::vector<std::string> lines = passageLines(1);
+    ASSERT_FALSE(lines.empty());
+
+    int previousX = highlight().x;
+    int previousEchoRight = 0;
+    std::optional<std::int16_t> previousKey;
+    for (int i = 0; i < 4; ++i) {
+        const char c = lines[0][static_cast<std::size_t>(i)];
+        ASSERT_NO_FATAL_FAILURE(type(std::string(1, c)));
+        const auto index = static_cast<std::int16_t>(std::tolower(static_cast<unsigned char>(c)));
+        if (hasKey(static_cast<char16_t>(index))) {
+            EXPECT_TRUE(eventually([&] { return lit(index); })) << "key of '" << c << "' not lit";
+            EXPECT_EQ(litKeys(), std::vector<std::int16_t>{index});
+        }
+        if (previousKey && *previousKey != index) {
+            EXPECT_TRUE(unlit(*previousKey)) << "the key before stays lit";
+        }
+        previousKey = index;
+
+        EXPECT_TRUE(eventually([&] { return highlight().x > previousX; }))
+            << "the highlight did not move on after '" << c << "'";
+        previousX = highlight().x;
+        if (c != ' ') {
+            EXPECT_TRUE(eventually([&] {
+                const Rect ink = echoInk();
+                return ink.x + ink.width > previousEchoRight;
+            })) << "'"
+                << c << "' not echoed";
+            const Rect ink = echoInk();
+            previousEchoRight = ink.x + ink.width;
+        }
+    }
+    EXPECT_TRUE(warningBoxes().empty());
+}
+
+TEST_F(X11Practice, EnterAtALineEndLightsBothPartsOfEnterAndMovesTheHighlightToTheNextLine)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::vector<std::string> lines = passageLines(1);
+    ASSERT_FALSE(lines.empty());
+
+    ASSERT_NO_FATAL_FAILURE(type(lines[0]));
+    const char last = lines[0].back();
+    // At the line's end the selection holds the line break, which shows no highlight.
+    const auto lastKey = static_cast<std::int16_t>(std::tolower(static_cast<unsigned char>(last)));
+    if (hasKey(static_cast<char16_t>(lastKey))) {
+        ASSERT_TRUE(eventually([&] { return lit(lastKey); })) << "the line's end not typed";
+    } else {
+        std::this_thread::sleep_for(500ms);
+    }
+    ASSERT_TRUE(eventually([&] { return highlight().width == 0; }));
+
+    ASSERT_NO_FATAL_FAILURE(press({"Return"}));
+    EXPECT_TRUE(eventually([&] { return lit(13) && lit(enterUpperIndex); }));
+    if (hasKey(static_cast<char16_t>(lastKey))) {
+        EXPECT_TRUE(unlit(lastKey));
+    }
+    EXPECT_TRUE(eventually([&] {
+        const Rect next = highlight();
+        return next.width > 1 && next.y > 8 && next.x < 6;
+    })) << "the highlight is not at the start of the second line";
+
+    // The second line's first character unlights Enter again.
+    ASSERT_NO_FATAL_FAILURE(type(lines[1].substr(0, 1)));
+    EXPECT_TRUE(eventually([&] { return unlit(13) && unlit(enterUpperIndex); }));
+    EXPECT_TRUE(warningBoxes().empty());
+}
+
+TEST_F(X11Practice, BackspaceLightsBackSpaceAndTakesTheLastCharacterBack)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::vector<std::string> lines = passageLines(1);
+    ASSERT_FALSE(lines.empty());
+
+    ASSERT_NO_FATAL_FAILURE(type(lines[0].substr(0, 2)));
+    ASSERT_TRUE(eventually([&] { return highlight().x > 2; }));
+    const Rect atThird = highlight();
+    const Rect echoedTwo = echoInk();
+
+    ASSERT_NO_FATAL_FAILURE(press({"BackSpace"}));
+    // The Backspace is scored against the character before it, so the accuracy may fall
+    // below the mark: the warning comes over the window then.
+    ASSERT_NO_FATAL_FAILURE(closeWarningIfShown());
+    EXPECT_TRUE(eventually([&] { return lit(backspaceCode); }));
+    EXPECT_EQ(litKeys(), std::vector<std::int16_t>{backspaceCode});
+    // An insertion point after the first character: nothing stays highlighted.
+    EXPECT_TRUE(eventually([&] { return highlight().width == 0; }));
+    EXPECT_TRUE(eventually([&] {
+        const Rect ink = echoInk();
+        return ink.x + ink.width < echoedTwo.x + echoedTwo.width;
+    })) << "the echo kept the character taken back";
+
+    ASSERT_NO_FATAL_FAILURE(type(lines[0].substr(1, 1)));
+    EXPECT_TRUE(eventually([&] {
+        const Rect again = highlight();
+        return again.x == atThird.x && again.y == atThird.y;
+    })) << "the retyped character did not bring the highlight back to the third";
+}
+
+TEST_F(X11Practice, EscapeMovesOnWithoutEchoOrKeyTabLeavesTheBoxDeleteAndArrowsTypeNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::vector<std::string> lines = passageLines(1);
+    ASSERT_FALSE(lines.empty());
+    const char first = lines[0][0];
+    const auto firstKey =
+        static_cast<std::int16_t>(std::tolower(static_cast<unsigned char>(first)));
+    ASSERT_TRUE(hasKey(static_cast<char16_t>(firstKey)));
+
+    ASSERT_NO_FATAL_FAILURE(type(std::string(1, first)));
+    ASSERT_TRUE(eventually([&] { return lit(firstKey); }));
+    const Image echoed = echoImage();
+
+    // Keys that type nothing: the lit key stays lit and the echo stays as it was.
+    ASSERT_NO_FATAL_FAILURE(press({"Delete", "Left", "Right", "Up", "Down", "Home", "F5"}));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(lit(firstKey));
+    EXPECT_TRUE(echoImage() == echoed);
+
+    // Escape is a keystroke: the highlight moves on, the lit key goes out, nothing is echoed
+    // and no button lights for it.
+    const int beforeEscape = highlight().x;
+    ASSERT_NO_FATAL_FAILURE(type(lines[0].substr(1, 1)));
+    ASSERT_TRUE(eventually([&] { return highlight().x > beforeEscape; }));
+    const int beforeEscapeAgain = highlight().x;
+    const Image echoedTwo = echoImage();
+    ASSERT_NO_FATAL_FAILURE(press({"Escape"}));
+    EXPECT_TRUE(eventually([&] { return highlight().x > beforeEscapeAgain; }));
+    EXPECT_TRUE(eventually([&] { return litKeys().empty(); }));
+    EXPECT_TRUE(echoImage() == echoedTwo);
+
+    // Tab takes the focus out of the passage box: its highlight goes and what follows is not
+    // typed into it.
+    ASSERT_NO_FATAL_FAILURE(press({"Tab"}));
+    EXPECT_TRUE(eventually([&] { return highlight().width == 0; }));
+    ASSERT_NO_FATAL_FAILURE(type("q"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(litKeys().empty());
+    EXPECT_TRUE(echoImage() == echoedTwo);
+}
+
+TEST_F(X11Practice, AClickOnAnOnScreenKeyTypesItsCharacter)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::vector<std::string> lines = passageLines(1);
+    ASSERT_FALSE(lines.empty());
+    const auto index =
+        static_cast<std::int16_t>(std::tolower(static_cast<unsigned char>(lines[0][0])));
+    ASSERT_TRUE(hasKey(static_cast<char16_t>(index)));
+
+    ASSERT_NO_FATAL_FAILURE(click(keyRect(index)));
+    EXPECT_TRUE(eventually([&] { return lit(index); }));
+    EXPECT_TRUE(eventually([&] { return highlight().x > 1; }));
+    EXPECT_TRUE(eventually([&] { return echoInk().width > 0; }));
+    EXPECT_TRUE(warningBoxes().empty());
+}
+
+TEST_F(X11Practice, TheWarningComesOncePerPassageEnterClosesItAndAltRArmsItAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(start());
+
+    // A backslash is in no passage: the accuracy falls to 0 at once.
+    ASSERT_NO_FATAL_FAILURE(press({"backslash"}));
+    ASSERT_TRUE(eventually([&] { return warningBoxes().size() == 1; })) << "no warning";
+    ASSERT_NO_FATAL_FAILURE(press({"Return"}));
+    ASSERT_TRUE(eventually([&] { return warningBoxes().empty(); })) << "Enter did not close it";
+    ASSERT_TRUE(eventually([&] { return lit(u'\\'); }));
+
+    ASSERT_NO_FATAL_FAILURE(press({"backslash", "backslash"}));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(warningBoxes().empty()) << "warned twice in one passage";
+
+    // The reset clears the scores and the warning with them.
+    ASSERT_NO_FATAL_FAILURE(press({"alt+r"}));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_NO_FATAL_FAILURE(press({"backslash"}));
+    EXPECT_TRUE(eventually([&] { return warningBoxes().size() == 1; })) << "not warned again";
+    ASSERT_NO_FATAL_FAILURE(press({"Return"}));
+    EXPECT_TRUE(eventually([&] { return warningBoxes().empty(); }));
+}
+
+TEST_F(X11Practice, TheCloseBoxEndsTheProgramWithStatusZero)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(start());
+    server.sendCloseRequest(window);
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+TEST_F(X11Practice, TheExitButtonPressedDuringAPassageChoiceEndsTheProgramWithStatusZero)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const Rect start = buttonRect("PickRandomWords");
+    const Rect exit = buttonRect("ExitProgram");
+    // One xdotool run: the second click comes within the start button's 80 ms choice.
+    ASSERT_NO_FATAL_FAILURE(
+        xdotool({"mousemove", "--window", std::to_string(window), std::to_string(start.centreX()),
+                 std::to_string(start.centreY()), "click", "1", "mousemove", "--window",
+                 std::to_string(window), std::to_string(exit.centreX()),
+                 std::to_string(exit.centreY()), "click", "1"}));
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+TEST_F(X11Practice, ADeadKeySequenceOfAUsInternationalLayoutTypesItsCharacter)
+{
+    ASSERT_EQ(server.tool({"setxkbmap", "-layout", "us", "-variant", "intl"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(start());
+    const int before = highlight().x;
+
+    // On this layout the apostrophe key is a dead acute; with Space it gives the apostrophe.
+    ASSERT_NO_FATAL_FAILURE(press({"dead_acute", "space"}));
+    EXPECT_TRUE(eventually([&] { return lit(u'\''); })) << "the composed apostrophe was lost";
+    // No passage starts with an apostrophe: the accuracy warning comes first.
+    ASSERT_NO_FATAL_FAILURE(closeWarningIfShown());
+    EXPECT_TRUE(eventually([&] { return highlight().x > before; }));
+    EXPECT_TRUE(eventually([&] { return echoInk().width > 0; }));
+}
+
+TEST_F(X11Practice, AtTwiceTheScaleTheLayoutDoublesAndTheColoursStayExact)
+{
+    setScale(2);
+    ASSERT_NO_FATAL_FAILURE(launch({{"QT_SCALE_FACTOR", "2"}}));
+    EXPECT_EQ(server.size(window), std::pair(2 * twipsToPixels(formClientWidthTwips),
+                                             2 * twipsToPixels(formClientHeightTwips)));
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(server.pixel(window, controlRect("Text1").x + controlRect("Text1").width - 4,
+                           controlRect("Text1").y + controlRect("Text1").height - 4),
+              passageBack);
+    ASSERT_NO_FATAL_FAILURE(press({"j"}));
+    EXPECT_TRUE(eventually([&] { return lit(u'j'); }));
+    const Rect j = keyRect(u'j');
+    EXPECT_EQ(server.pixel(window, j.x + j.width - 5, j.y + j.height - 5), litColour);
+}
+
+} // namespace
+} // namespace riderar::x11
