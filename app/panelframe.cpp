@@ -16,6 +16,8 @@ PanelFrame::PanelFrame(const QString &caption, QWidget *parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+    // A screen reader names what the frame groups by its caption, as a group box's title.
+    setAccessibleName(caption);
 }
 
 void PanelFrame::paintEvent(QPaintEvent *)

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,19 @@ namespace {
 constexpr int minuteMilliseconds = 60000;
 constexpr qreal smallFontPoints = 9.75;
 constexpr qreal largeFontPoints = 18;
+
+// What a screen reader says of the controls whose captions do not tell it.
+constexpr std::u16string_view passageName = u"练习短文";
+constexpr std::u16string_view passageDescription =
+    u"只读。请照这段短文输入，下一个要输入的字符以高亮显示。";
+constexpr std::u16string_view echoName = u"您的输入";
+constexpr std::u16string_view echoDescription = u"显示您已经输入的字符。";
+constexpr std::u16string_view stopwatchName = u"秒表";
+constexpr std::u16string_view upperEnterDescription = u"%1 键的上半部分";
+
+// Keys(14) is the caption-less upper part of the Enter key, Keys(13).
+constexpr std::int16_t enterIndex = 13;
+constexpr std::int16_t upperEnterIndex = 14;
 
 constexpr Qt::WindowFlags formWindowFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -46,6 +60,11 @@ QString qText(std::string_view utf8)
 QString qText(const Text &text)
 {
     return QString::fromStdU16String(text);
+}
+
+QString qText(std::u16string_view text)
+{
+    return QStringView(text).toString();
 }
 
 QString formCaption()
@@ -149,6 +168,32 @@ ScoreDisplay scoreDisplayFor(std::string_view name)
     return found->second;
 }
 
+// A score display is named for a screen reader by its frame's caption and its value,
+// "正确单词 12": the value alone would not say which score it is.
+void nameScoreDisplay(QLabel *label)
+{
+    const auto *frame = qobject_cast<const PanelFrame *>(label->parentWidget());
+    Q_ASSERT(frame);
+    label->setAccessibleName(frame->caption() + u' ' + label->text());
+}
+
+std::string_view workingKeyCaption(std::int16_t index)
+{
+    const auto found = std::find_if(keySpecs.begin(), keySpecs.end(), [index](const KeySpec &row) {
+        return row.array == KeyArray::Keys && row.index == index;
+    });
+    Q_ASSERT(found != keySpecs.end());
+    return found->caption;
+}
+
+// The upper part of Enter has no caption of its own; a screen reader calls it Enter too.
+void nameAsUpperEnter(QWidget *button)
+{
+    const QString enter = qText(workingKeyCaption(enterIndex));
+    button->setAccessibleName(enter);
+    button->setAccessibleDescription(qText(upperEnterDescription).arg(enter));
+}
+
 } // namespace
 
 PracticeForm::PracticeForm(QWidget *parent) : QWidget(parent, formWindowFlags)
@@ -212,6 +257,8 @@ void PracticeForm::buildControls()
             palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                              resolve(row.text, palette));
             m_passageBox->setPalette(palette);
+            m_passageBox->setAccessibleName(qText(passageName));
+            m_passageBox->setAccessibleDescription(qText(passageDescription));
             widget = m_passageBox;
             break;
         }
@@ -220,6 +267,8 @@ void PracticeForm::buildControls()
             m_echo->setTextFormat(Qt::PlainText);
             m_echo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             m_echo->setWordWrap(true);
+            m_echo->setAccessibleName(qText(echoName));
+            m_echo->setAccessibleDescription(qText(echoDescription));
             widget = m_echo;
             break;
         case ControlKind::Timer:
@@ -255,8 +304,10 @@ void PracticeForm::buildControls()
             label->setWordWrap(row.settings & Wrap);
             if (row.settings & Border)
                 label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-            if (row.name.starts_with("Show"))
+            if (row.name.starts_with("Show")) {
                 m_scoreLabels[scoreSlot(scoreDisplayFor(row.name))] = label;
+                nameScoreDisplay(label);
+            }
             widget = label;
             break;
         }
@@ -265,6 +316,7 @@ void PracticeForm::buildControls()
             picture->setPixmap(QPixmap(caption, "PNG"));
             picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             picture->setFocusPolicy(Qt::StrongFocus);
+            picture->setAccessibleName(qText(stopwatchName));
             widget = picture;
             break;
         }
@@ -291,6 +343,8 @@ void PracticeForm::buildKeyboard()
         if (working) {
             m_keys[static_cast<std::size_t>(row.index)] = button;
             m_keysGroup->addButton(button, row.index);
+            if (row.index == upperEnterIndex)
+                nameAsUpperEnter(button);
         }
     }
 }
@@ -393,7 +447,13 @@ void PracticeForm::setMinuteTimerOn(bool on)
 
 void PracticeForm::setScoreCaption(ScoreDisplay display, const Text &caption)
 {
-    m_scoreLabels[scoreSlot(display)]->setText(qText(caption));
+    QLabel *label = m_scoreLabels[scoreSlot(display)];
+    const QString value = qText(caption);
+    // Most keystrokes leave most scores as they were; their names need no new text then.
+    if (value == label->text())
+        return;
+    label->setText(value);
+    nameScoreDisplay(label);
 }
 
 bool PracticeForm::setKeyColour(std::int16_t index, KeyColour colour)

@@ -1,0 +1,239 @@
+#include "formlayout.h"
+#include "keyboardlayout.h"
+
+#include "formfixture.h"
+
+#include <QAccessible>
+#include <QTimer>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace riderar::testing {
+namespace {
+
+// Names are compared as UTF-8, so that a failure prints them readably.
+std::string said(const QAccessibleInterface *node, QAccessible::Text what)
+{
+    return node->text(what).toStdString();
+}
+
+std::string keyName(const KeySpec &row)
+{
+    return (row.array == KeyArray::Keys ? "Keys(" : "Key(") + std::to_string(row.index) + ")";
+}
+
+/// Every interface of the window's accessibility tree, found as a screen reader finds them:
+/// from the window down through the children of each.
+void collect(QAccessibleInterface *node, std::vector<QAccessibleInterface *> &tree)
+{
+    tree.push_back(node);
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        EXPECT_NE(child, nullptr) << said(node, QAccessible::Name) << " child " << i;
+        if (child)
+            collect(child, tree);
+    }
+}
+
+QAccessibleInterface *find(const std::vector<QAccessibleInterface *> &tree, const std::string &name)
+{
+    const QString objectName = QString::fromStdString(name);
+    const auto found = std::find_if(tree.begin(), tree.end(), [&](QAccessibleInterface *node) {
+        return node->object() && node->object()->objectName() == objectName;
+    });
+    if (found != tree.end())
+        return *found;
+    ADD_FAILURE() << name << " is not in the accessibility tree";
+    return nullptr;
+}
+
+std::string describe(const QAccessibleInterface *node)
+{
+    const QObject *object = node->object();
+    return (object ? object->objectName().toStdString() : std::string("?")) + ", role " +
+           std::to_string(node->role());
+}
+
+// A plain container, such as a caption-less frame or a scroll area's viewport, takes no part
+// in what a screen reader says; every other control must say something.
+bool speaks(const QAccessibleInterface *node)
+{
+    const QAccessible::State state = node->state();
+    return !state.invisible && (state.focusable || node->role() != QAccessible::Client);
+}
+
+class AccessibilityTest : public FormTest
+{
+protected:
+    std::vector<QAccessibleInterface *> tree() const
+    {
+        std::vector<QAccessibleInterface *> nodes;
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form.get());
+        EXPECT_NE(window, nullptr);
+        if (window)
+            collect(window, nodes);
+        return nodes;
+    }
+
+    /// The node of the named control, reached through the tree.
+    QAccessibleInterface *node(const std::string &name) const { return find(tree(), name); }
+
+    std::string nameOf(const std::string &control) const
+    {
+        const QAccessibleInterface *found = node(control);
+        return found ? said(found, QAccessible::Name) : std::string();
+    }
+
+    void start()
+    {
+        QTest::keyClick(passageBox(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(form->state().started);
+    }
+
+    /// Types the passage from its start, as the keyboard would, until this many keystrokes have
+    /// been scored right.
+    void typeCorrectly(int scored)
+    {
+        const QString passage = QString::fromStdU16String(form->passageText());
+        for (const QChar c : passage) {
+            if (form->state().correctCount >= static_cast<float>(scored))
+                break;
+            QTest::sendKeyEvent(QTest::Click, passageBox(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        }
+        ASSERT_EQ(form->state().correctCount, static_cast<float>(scored));
+    }
+};
+
+TEST_F(AccessibilityTest, EveryKeyButtonIsNamedByItsCaptionAndTheUpperEnterAsEnter)
+{
+    const std::vector<QAccessibleInterface *> nodes = tree();
+    for (const KeySpec &row : keySpecs) {
+        const std::string name = keyName(row);
+        const QAccessibleInterface *key = find(nodes, name);
+        ASSERT_NE(key, nullptr) << name;
+        EXPECT_EQ(key->role(), QAccessible::PushButton) << name;
+        const bool upperEnter = row.array == KeyArray::Keys && row.index == 14;
+        EXPECT_EQ(said(key, QAccessible::Name), upperEnter ? "Enter" : std::string(row.caption))
+            << name;
+        EXPECT_EQ(said(key, QAccessible::Description), upperEnter ? "Enter 键的上半部分" : "")
+            << name;
+    }
+}
+
+TEST_F(AccessibilityTest, FramesButtonsOptionsPictureAndWindowAreNamedByTheirCaptions)
+{
+    const std::pair<const char *, std::string> cases[] = {
+        {"Frame3(0)", "在下面输入您上面看到的正确单词..."},
+        {"Frame5", "难易度"},
+        {"Frame6(0)", "您的速度"},
+        {"Frame6(1)", "正确单词"},
+        {"Frame6(3)", "纠正单词"},
+        {"Frame6(2)", "单词数"},
+        {"Frame6(4)", "正确率 %"},
+        {"PickRandomWords", "< 开始新练习(S) >"},
+        {"ResetScore", "<  练习成绩复位(R)  >"},
+        {"ExitProgram", "<  退出程序(E) >"},
+        {"Level(0)", "初级"},
+        {"Level(1)", "中级"},
+        {"Level(2)", "高级"},
+        {"Label2(0)", "每分钟输入单词"},
+        {"Picture1", "秒表"},
+        {"PracticeForm", "Riderar指法练习" + std::string(49, ' ') + "riderar.typing@example.com"},
+    };
+    for (const auto &[control, name] : cases)
+        EXPECT_EQ(nameOf(control), name) << control;
+}
+
+TEST_F(AccessibilityTest, ThePassageBoxIsReadOnlyTextAndTheEchoStaticTextBothNamedForTheirRole)
+{
+    struct Case
+    {
+        const char *control;
+        QAccessible::Role role;
+        const char *name;
+        const char *description;
+    };
+    const Case cases[] = {
+        {"Text1", QAccessible::EditableText, "练习短文",
+         "只读。请照这段短文输入，下一个要输入的字符以高亮显示。"},
+        {"TypeDataIN", QAccessible::StaticText, "您的输入", "显示您已经输入的字符。"},
+    };
+    start();
+    typeCorrectly(3); // the echo shows what was typed; its name stays what it is for
+    for (const Case &expected : cases) {
+        const QAccessibleInterface *control = node(expected.control);
+        ASSERT_NE(control, nullptr) << expected.control;
+        EXPECT_EQ(control->role(), expected.role) << expected.control;
+        EXPECT_EQ(said(control, QAccessible::Name), expected.name) << expected.control;
+        EXPECT_EQ(said(control, QAccessible::Description), expected.description)
+            << expected.control;
+        EXPECT_TRUE(control->state().readOnly) << expected.control;
+        EXPECT_FALSE(control->state().editable) << expected.control;
+    }
+
+    // A screen reader reads the passage itself through the passage box's text.
+    QAccessibleTextInterface *text = node("Text1")->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(text->characterCount(), 100);
+    EXPECT_EQ(text->text(0, text->characterCount()).toStdString(),
+              passageBox()->toPlainText().toStdString());
+}
+
+TEST_F(AccessibilityTest, ScoreDisplaysSpeakTheirFrameCaptionAndTheirValueAsItChanges)
+{
+    struct Case
+    {
+        const char *control;
+        std::string caption;
+        std::string typed; // the value after ten keystrokes scored right and a minute's tick
+        std::string reset; // the value after the reset, which leaves the speed alone
+    };
+    const Case cases[] = {
+        {"ShowWordsPerMin", "您的速度", "2", "2"},    {"ShowCorrectWords", "正确单词", "2", "0"},
+        {"ShowIncorrectWords", "纠正单词", "0", "0"}, {"ShowWordCount", "单词数", "2", "0"},
+        {"ShowAccuracy", "正确率 %", "100", "0"},
+    };
+    const auto expectNames = [&](const char *when, std::string Case::*value) {
+        for (const Case &score : cases) {
+            const QLabel *label = control<QLabel>(QString::fromLatin1(score.control));
+            EXPECT_EQ(label->text().toStdString(), score.*value) << score.control << when;
+            EXPECT_EQ(nameOf(score.control), score.caption + ' ' + score.*value)
+                << score.control << when;
+        }
+    };
+    for (const Case &score : cases)
+        EXPECT_EQ(nameOf(score.control), score.caption + " 0") << score.control << " at start";
+
+    start();
+    typeCorrectly(10);
+    QMetaObject::invokeMethod(form->findChild<QTimer *>(QStringLiteral("CalcWordsPerMin")),
+                              "timeout");
+    expectNames(" after typing", &Case::typed);
+
+    QTest::keyClick(passageBox(), Qt::Key_R, Qt::AltModifier);
+    QTRY_COMPARE(form->state().typedCount, 0);
+    expectNames(" after the reset", &Case::reset);
+}
+
+TEST_F(AccessibilityTest, NoControlAScreenReaderReachesIsNameless)
+{
+    int speaking = 0;
+    int focusable = 0;
+    for (const QAccessibleInterface *control : tree()) {
+        if (!speaks(control))
+            continue;
+        ++speaking;
+        focusable += control->state().focusable ? 1 : 0;
+        EXPECT_FALSE(control->text(QAccessible::Name).trimmed().isEmpty()) << describe(control);
+    }
+    // The keys, the passage box, the option and push buttons and the picture take the focus;
+    // the seven labels speak without it.
+    EXPECT_EQ(focusable, static_cast<int>(keyButtonCount) + 8);
+    EXPECT_EQ(speaking, focusable + 7);
+}
+
+} // namespace
+} // namespace riderar::testing
