@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -194,14 +195,37 @@ void nameAsUpperEnter(QWidget *button)
     button->setAccessibleDescription(qText(upperEnterDescription).arg(enter));
 }
 
+// The icon as drawn, and doubled and quadrupled for dense screens and large task bars. Every
+// picture is loaded with its format named, so that no image plugin is probed for it.
+QIcon practiceIcon()
+{
+    QIcon icon(QPixmap(QStringLiteral(":/assets/keyboard-icon.png"), "PNG"));
+    for (const int size : {64, 128})
+        icon.addPixmap(QPixmap(QStringLiteral(":/data/icons/%1x%1.png").arg(size), "PNG"));
+    return icon;
+}
+
+// A pixel picture keeps its hard edges on a screen of two or three times the density: each of
+// its pixels is repeated, where the smooth scaling Qt would apply blurs them.
+QPixmap crispPicture(const QString &path, qreal devicePixelRatio)
+{
+    QPixmap picture(path, "PNG");
+    const qreal whole = std::floor(devicePixelRatio);
+    if (whole < 2)
+        return picture;
+    QPixmap repeated =
+        picture.scaled(picture.size() * whole, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    repeated.setDevicePixelRatio(whole);
+    return repeated;
+}
+
 } // namespace
 
 PracticeForm::PracticeForm(QWidget *parent) : QWidget(parent, formWindowFlags)
 {
     setObjectName(QStringLiteral("PracticeForm"));
     setWindowTitle(formCaption());
-    // The format named, so that no image plugin is probed for a picture we know.
-    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/assets/keyboard-icon.png"), "PNG")));
+    setWindowIcon(practiceIcon());
     setFont(windowFont());
     setFixedSize(twipsToPixels(formClientWidthTwips), twipsToPixels(formClientHeightTwips));
     applyColours(this, formBackColour, noColour);
@@ -313,7 +337,7 @@ void PracticeForm::buildControls()
         }
         case ControlKind::Picture: {
             auto *picture = new QLabel(parent);
-            picture->setPixmap(QPixmap(caption, "PNG"));
+            picture->setPixmap(crispPicture(caption, picture->devicePixelRatioF()));
             picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             picture->setFocusPolicy(Qt::StrongFocus);
             picture->setAccessibleName(qText(stopwatchName));

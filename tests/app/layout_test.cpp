@@ -91,7 +91,11 @@ TEST_F(FormTest, WindowHasAFixedClientAreaTheCaptionAndTheIcon)
 
     const QIcon icon = form->windowIcon();
     ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+    // The icon as drawn, with its doubled and quadrupled copies for dense screens.
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(32, 32), QSize(64, 64), QSize(128, 128)}));
+    EXPECT_EQ(icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32),
+              QImage(QStringLiteral(":/assets/keyboard-icon.png"))
+                  .convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(form->palette().color(QPalette::Window), QColor(0, 0, 0));
 }
 

@@ -319,7 +319,10 @@ TEST_F(X11Practice, TheWindowTellsTheDesktopItsExactTitleItsClassAndItsIcon)
               std::string::npos)
         << properties.output;
     EXPECT_NE(properties.output.find("\"riderar-typing\""), std::string::npos) << properties.output;
-    EXPECT_NE(properties.output.find("_NET_WM_ICON(CARDINAL) = "), std::string::npos) << "no icon";
+    for (const char *size : {"32 x 32", "64 x 64", "128 x 128"}) {
+        EXPECT_NE(properties.output.find(std::string("Icon (") + size + "):"), std::string::npos)
+            << "no icon of " << size;
+    }
 }
 
 TEST_F(X11Practice, AltSShowsAPassageOfTheMediumLevelAndTheFirstKeystrokeHighlightsTheNext)
@@ -583,6 +586,19 @@ TEST_F(X11Practice, AtTwiceTheScaleTheLayoutDoublesAndTheColoursStayExact)
     ASSERT_NO_FATAL_FAILURE(press({"j"}));
     EXPECT_TRUE(eventually([&] { return lit(u'j'); }));
     const Rect j = keyRect(u'j');
+    // The stopwatch is drawn with every pixel doubled, not blurred: each 2x2 block is one colour.
+    const Rect picture = controlRect("Picture1");
+    const Image stopwatch = server.grab(window, {picture.x, picture.y, 54, 58});
+    ASSERT_EQ(stopwatch.width, 54);
+    int blurred = 0;
+    for (int y = 0; y < stopwatch.height; y += 2) {
+        for (int x = 0; x < stopwatch.width; x += 2) {
+            const Rgb p = stopwatch.at(x, y);
+            blurred += !(stopwatch.at(x + 1, y) == p && stopwatch.at(x, y + 1) == p &&
+                         stopwatch.at(x + 1, y + 1) == p);
+        }
+    }
+    EXPECT_EQ(blurred, 0) << "blocks of the stopwatch blended at twice the scale";
     EXPECT_EQ(server.pixel(window, j.x + j.width - 5, j.y + j.height - 5), litColour);
 }
 
