@@ -438,21 +438,33 @@ class Session:
                  f"expected {layout.width}x{layout.height}")
         self.wait_for("the window to have the keyboard focus",
                       lambda: any(w.get("focused") for w in self.program_windows()))
-        origin = (window["rect"]["x"] + content["x"], window["rect"]["y"] + content["y"])
+        # The screen agrees: the yellow passage box is where sway's window position and the
+        # layout put it. sway may still move the window (its decorations, its placement) just
+        # after it appears, so both are read again until they agree.
+        def origin_of(window):
+            content = window["window_rect"]
+            return window["rect"]["x"] + content["x"], window["rect"]["y"] + content["y"]
+
+        def settled():
+            current = main_window()
+            shot = self.shot()
+            if not current or not shot.bounds(PASSAGE_BACK):
+                return None
+            origin = origin_of(current)
+            return (origin, shot) if shot.bounds(PASSAGE_BACK) == offset(
+                layout.passage_box, origin) else None
+
+        try:
+            origin, first = self.wait_for("the yellow passage box to be drawn where sway's "
+                                          "window position and the layout put it", settled)
+        except Failure:
+            shot = self.shot()
+            fail(f"the yellow box {PASSAGE_BACK} is at {shot.bounds(PASSAGE_BACK)} on screen, "
+                 f"expected {offset(layout.passage_box, origin_of(main_window() or window))} "
+                 "from sway's window position and the layout")
         log(f"window {window['name']!r} ({window.get('app_id')}), "
             f"{layout.width}x{layout.height} at {origin}")
-
-        # The screen agrees: the yellow passage box is where the layout puts it.
         box = offset(layout.passage_box, origin)
-        def drawn():
-            shot = self.shot()
-            return shot if shot.bounds(PASSAGE_BACK) else None
-
-        first = self.wait_for("the yellow passage box to be drawn", drawn)
-        found = first.bounds(PASSAGE_BACK)
-        if found != box:
-            fail(f"the yellow box {PASSAGE_BACK} is at {found} on screen, "
-                 f"expected {box} from sway's window position and the layout")
         empty_box_dark = first.count(box, is_dark)
         if empty_box_dark > 60:
             fail(f"the passage box has {empty_box_dark} dark pixels before any passage")
