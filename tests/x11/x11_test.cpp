@@ -62,6 +62,12 @@ const KeySpec &keySpec(std::int16_t index)
     throw std::out_of_range("no key button with index " + std::to_string(index));
 }
 
+// The working key a character lights: the one of its lower case.
+std::int16_t keyIndexOf(char c)
+{
+    return static_cast<std::int16_t>(std::tolower(static_cast<unsigned char>(c)));
+}
+
 bool hasKey(char16_t c)
 {
     for (const KeySpec &row : keySpecs) {
@@ -262,6 +268,15 @@ protected:
         return text;
     }
 
+    /// Starts the program and a passage of the medium level, whose lines it keeps in `lines`.
+    void startPassage()
+    {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_NO_FATAL_FAILURE(start());
+        lines = passageLines(1);
+        ASSERT_EQ(lines.size(), 4u);
+    }
+
     /// The built-in passage shown, as its four lines; fails the test if it is none of them.
     std::vector<std::string> passageLines(int level) const
     {
@@ -302,6 +317,7 @@ protected:
 
     XServer server;
     Child program;
+    std::vector<std::string> lines;
     Window window = 0;
     Rgb face;
     int scale = 1;
@@ -346,10 +362,7 @@ TEST_F(X11Practice, AltSShowsAPassageOfTheMediumLevelAndTheFirstKeystrokeHighlig
 
 TEST_F(X11Practice, TypingEchoesMovesTheHighlightAndLightsOneKeyAtATimeInTheExactColour)
 {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_NO_FATAL_FAILURE(start());
-    const std::vector<std::string> lines = passageLines(1);
-    ASSERT_FALSE(lines.empty());
+    ASSERT_NO_FATAL_FAILURE(startPassage());
 
     int previousX = highlight().x;
     int previousEchoRight = 0;
@@ -357,7 +370,7 @@ TEST_F(X11Practice, TypingEchoesMovesTheHighlightAndLightsOneKeyAtATimeInTheExac
     for (int i = 0; i < 4; ++i) {
         const char c = lines[0][static_cast<std::size_t>(i)];
         ASSERT_NO_FATAL_FAILURE(type(std::string(1, c)));
-        const auto index = static_cast<std::int16_t>(std::tolower(static_cast<unsigned char>(c)));
+        const auto index = keyIndexOf(c);
         if (hasKey(static_cast<char16_t>(index))) {
             EXPECT_TRUE(eventually([&] { return lit(index); })) << "key of '" << c << "' not lit";
             EXPECT_EQ(litKeys(), std::vector<std::int16_t>{index});
@@ -385,15 +398,12 @@ TEST_F(X11Practice, TypingEchoesMovesTheHighlightAndLightsOneKeyAtATimeInTheExac
 
 TEST_F(X11Practice, EnterAtALineEndLightsBothPartsOfEnterAndMovesTheHighlightToTheNextLine)
 {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_NO_FATAL_FAILURE(start());
-    const std::vector<std::string> lines = passageLines(1);
-    ASSERT_FALSE(lines.empty());
+    ASSERT_NO_FATAL_FAILURE(startPassage());
 
     ASSERT_NO_FATAL_FAILURE(type(lines[0]));
     const char last = lines[0].back();
     // At the line's end the selection holds the line break, which shows no highlight.
-    const auto lastKey = static_cast<std::int16_t>(std::tolower(static_cast<unsigned char>(last)));
+    const auto lastKey = keyIndexOf(last);
     if (hasKey(static_cast<char16_t>(lastKey))) {
         ASSERT_TRUE(eventually([&] { return lit(lastKey); })) << "the line's end not typed";
     } else {
@@ -419,10 +429,7 @@ TEST_F(X11Practice, EnterAtALineEndLightsBothPartsOfEnterAndMovesTheHighlightToT
 
 TEST_F(X11Practice, BackspaceLightsBackSpaceAndTakesTheLastCharacterBack)
 {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_NO_FATAL_FAILURE(start());
-    const std::vector<std::string> lines = passageLines(1);
-    ASSERT_FALSE(lines.empty());
+    ASSERT_NO_FATAL_FAILURE(startPassage());
 
     ASSERT_NO_FATAL_FAILURE(type(lines[0].substr(0, 2)));
     ASSERT_TRUE(eventually([&] { return highlight().x > 2; }));
@@ -451,13 +458,9 @@ TEST_F(X11Practice, BackspaceLightsBackSpaceAndTakesTheLastCharacterBack)
 
 TEST_F(X11Practice, EscapeMovesOnWithoutEchoOrKeyTabLeavesTheBoxDeleteAndArrowsTypeNothing)
 {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_NO_FATAL_FAILURE(start());
-    const std::vector<std::string> lines = passageLines(1);
-    ASSERT_FALSE(lines.empty());
+    ASSERT_NO_FATAL_FAILURE(startPassage());
     const char first = lines[0][0];
-    const auto firstKey =
-        static_cast<std::int16_t>(std::tolower(static_cast<unsigned char>(first)));
+    const auto firstKey = keyIndexOf(first);
     ASSERT_TRUE(hasKey(static_cast<char16_t>(firstKey)));
 
     ASSERT_NO_FATAL_FAILURE(type(std::string(1, first)));
@@ -494,12 +497,8 @@ TEST_F(X11Practice, EscapeMovesOnWithoutEchoOrKeyTabLeavesTheBoxDeleteAndArrowsT
 
 TEST_F(X11Practice, AClickOnAnOnScreenKeyTypesItsCharacter)
 {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_NO_FATAL_FAILURE(start());
-    const std::vector<std::string> lines = passageLines(1);
-    ASSERT_FALSE(lines.empty());
-    const auto index =
-        static_cast<std::int16_t>(std::tolower(static_cast<unsigned char>(lines[0][0])));
+    ASSERT_NO_FATAL_FAILURE(startPassage());
+    const auto index = keyIndexOf(lines[0][0]);
     ASSERT_TRUE(hasKey(static_cast<char16_t>(index)));
 
     ASSERT_NO_FATAL_FAILURE(click(keyRect(index)));
