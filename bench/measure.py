@@ -12,6 +12,7 @@ Build the three executables first:
 """
 
 import argparse
+import contextlib
 import datetime
 import os
 import re
@@ -265,66 +266,74 @@ def start_and_settle(probe_path, client, points, env, log, result):
     return probe
 
 
-def run_program(options, layout, display, workdir):
-    keys = layout["keys"]
-    points = [face_point(keys[i]) for i in (ord("a"), 8, 92, 32)]
-    result = {}
-    with open(workdir / ("program-%d.log" % display), "w") as log:
+@contextlib.contextmanager
+def probed_client(options, name, command, points, display, workdir, result):
+    """A client started under an Xvfb of its own and settled, with the probe that watches it and
+    the log they write; the client, the probe and the server go when the block ends."""
+    with open(workdir / ("%s-%d.log" % (name, display)), "w") as log:
         server = Xvfb(display, log)
         probe = None
         try:
             env = client_env(display, workdir)
-            probe = start_and_settle(options.probe, options.program, points, env, log, result)
-
-            # A passage, a keystroke that is surely wrong (no passage holds a backslash) so that
-            # the accuracy warning comes now rather than in the middle of the timing, and Enter
-            # to close it.
-            probe.ask("focus")
-            probe.ask("key s Alt_L")
-            time.sleep(0.5)
-            probe.ask("key backslash")
-            time.sleep(0.3)
-            probe.ask("key Return")
-            time.sleep(0.3)
-            probe.ask("focus")
-            typed = 3
-            strokes = Keystrokes(keys)
-            for _ in range(4):
-                keysym, region = strokes.next()
-                _ms, lit = probe.light(keysym, region)
-                typed += 1
-                if not lit:
-                    raise MeasureError(
-                        "the program did not light the %s key after Alt+S (see %s)"
-                        % (keysym, log.name))
-            result["idle_passage_ms"], result["idle_passage_precise_ms"] = idle_cpu(
-                probe.pid, IDLE_SECONDS)
-
-            latencies, timeouts = [], 0
-            for _ in range(options.keystrokes):
-                keysym, region = strokes.next()
-                ms, lit = probe.light(keysym, region)
-                typed += 1
-                latencies.append(ms)
-                if not lit:
-                    timeouts += 1
-                    recover(probe)
-                time.sleep(options.gap_ms / 1000.0)
-            result["latencies"] = latencies
-            result["timeouts"] = timeouts
-
-            while typed < TYPED_FOR_MEMORY:
-                keysym, region = strokes.next()
-                _ms, lit = probe.light(keysym, region)
-                typed += 1
-                if not lit:
-                    recover(probe)
-            time.sleep(1.0)
-            result["typed_rss_kb"], result["typed_hwm_kb"] = sample_memory(probe.pid)
+            probe = start_and_settle(options.probe, command, points, env, log, result)
+            yield probe, log
         finally:
             if probe:
                 probe.close()
             server.stop()
+
+
+def run_program(options, layout, display, workdir):
+    keys = layout["keys"]
+    points = [face_point(keys[i]) for i in (ord("a"), 8, 92, 32)]
+    result = {}
+    with probed_client(options, "program", options.program, points, display, workdir,
+                       result) as (probe, log):
+        # A passage, a keystroke that is surely wrong (no passage holds a backslash) so that
+        # the accuracy warning comes now rather than in the middle of the timing, and Enter
+        # to close it.
+        probe.ask("focus")
+        probe.ask("key s Alt_L")
+        time.sleep(0.5)
+        probe.ask("key backslash")
+        time.sleep(0.3)
+        probe.ask("key Return")
+        time.sleep(0.3)
+        probe.ask("focus")
+        typed = 3
+        strokes = Keystrokes(keys)
+        for _ in range(4):
+            keysym, region = strokes.next()
+            _ms, lit = probe.light(keysym, region)
+            typed += 1
+            if not lit:
+                raise MeasureError(
+                    "the program did not light the %s key after Alt+S (see %s)"
+                    % (keysym, log.name))
+        result["idle_passage_ms"], result["idle_passage_precise_ms"] = idle_cpu(
+            probe.pid, IDLE_SECONDS)
+
+        latencies, timeouts = [], 0
+        for _ in range(options.keystrokes):
+            keysym, region = strokes.next()
+            ms, lit = probe.light(keysym, region)
+            typed += 1
+            latencies.append(ms)
+            if not lit:
+                timeouts += 1
+                recover(probe)
+            time.sleep(options.gap_ms / 1000.0)
+        result["latencies"] = latencies
+        result["timeouts"] = timeouts
+
+        while typed < TYPED_FOR_MEMORY:
+            keysym, region = strokes.next()
+            _ms, lit = probe.light(keysym, region)
+            typed += 1
+            if not lit:
+                recover(probe)
+        time.sleep(1.0)
+        result["typed_rss_kb"], result["typed_hwm_kb"] = sample_memory(probe.pid)
     return result
 
 
@@ -340,23 +349,15 @@ def run_floor(options, layout, display, workdir):
     width, height = layout["size"]
     points = [(width // 2, height // 2), (2, 2), (width - 3, height - 3)]
     result = {}
-    with open(workdir / ("floor-%d.log" % display), "w") as log:
-        server = Xvfb(display, log)
-        probe = None
-        try:
-            env = client_env(display, workdir)
-            probe = start_and_settle(options.probe, options.floor, points, env, log, result)
-            probe.ask("focus")
-            strokes = Keystrokes(layout["keys"])
-            for _ in range(TYPED_FOR_MEMORY):
-                keysym, _region = strokes.next()
-                probe.ask("key " + keysym)
-            time.sleep(1.0)
-            result["typed_rss_kb"], result["typed_hwm_kb"] = sample_memory(probe.pid)
-        finally:
-            if probe:
-                probe.close()
-            server.stop()
+    with probed_client(options, "floor", options.floor, points, display, workdir,
+                       result) as (probe, _log):
+        probe.ask("focus")
+        strokes = Keystrokes(layout["keys"])
+        for _ in range(TYPED_FOR_MEMORY):
+            keysym, _region = strokes.next()
+            probe.ask("key " + keysym)
+        time.sleep(1.0)
+        result["typed_rss_kb"], result["typed_hwm_kb"] = sample_memory(probe.pid)
     return result
 
 
