@@ -432,7 +432,10 @@ Text PracticeForm::echo() const
 void PracticeForm::setEcho(const Text &caption)
 {
     m_echoText = caption;
-    m_echo->setText(labelText(qText(caption)));
+    const QString shown = labelText(qText(caption));
+    m_echo->setText(shown);
+    // A screen reader says what the echo is for, then what it shows, as it does for a score.
+    m_echo->setAccessibleName(shown.isEmpty() ? qText(echoName) : qText(echoName) + u' ' + shown);
 }
 
 Text PracticeForm::passageText() const

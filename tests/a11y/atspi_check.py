@@ -124,7 +124,7 @@ def check_tree(nodes, checks):
                   and not passage[0].has(Atspi.StateType.EDITABLE)
                   and passage[0].description,
                   "the passage box is read-only text named 练习短文, with a description")
-    checks.expect(any(n.role == "label" and n.name == "您的输入" and n.description
+    checks.expect(any(n.role == "label" and n.name.startswith("您的输入") and n.description
                       for n in visible), "the echo is a label named 您的输入, with a description")
     checks.expect(any(n.role == "image" and n.name == "秒表" for n in visible),
                   "the stopwatch picture is named 秒表")
@@ -169,7 +169,8 @@ def passage_text(app):
 
 def check_a_score_follows_a_key(app, checks):
     """Starts a passage with the start button and presses the on-screen key of its first
-    character: the accuracy display must then be named 正确率 % 100."""
+    character: the accuracy display must then be named 正确率 % 100, and the echo say what was
+    typed."""
     nodes = tree(app)
     start = next((n for n in nodes if n.role == "push button" and n.name == BUTTONS[0]), None)
     checks.expect(start is not None and press(start), "the start button can be pressed")
@@ -185,6 +186,18 @@ def check_a_score_follows_a_key(app, checks):
     name = wait_for(lambda: score_name(app, "正确率 %") == "正确率 % 100")
     checks.expect(bool(name), "the accuracy display is named 正确率 % 100 after it "
                   f"(reads {score_name(app, '正确率 %')!r})")
+    # A key clicked types the character on its caption in lower case.
+    echo = wait_for(lambda: echo_name(app) == "您的输入 " + first.lower())
+    checks.expect(bool(echo), f"the echo is named 您的输入 {first.lower()} after it "
+                  f"(reads {echo_name(app)!r})")
+
+
+def echo_name(app):
+    app.clear_cache()
+    for node in showing(tree(app)):
+        if node.role == "label" and node.name.startswith("您的输入"):
+            return node.name
+    return None
 
 
 def main():

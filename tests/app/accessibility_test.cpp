@@ -153,16 +153,20 @@ TEST_F(AccessibilityTest, ThePassageBoxIsReadOnlyTextAndTheEchoStaticTextBothNam
     {
         const char *control;
         QAccessible::Role role;
-        const char *name;
+        std::string name;
         const char *description;
     };
+    start();
+    EXPECT_EQ(nameOf("TypeDataIN"), "您的输入");
+    typeCorrectly(3);
+    // The echo is named for what it is, then for what it shows.
+    const std::string typed =
+        QString::fromStdU16String(form->passageText().substr(0, 3)).toStdString();
     const Case cases[] = {
         {"Text1", QAccessible::EditableText, "练习短文",
          "只读。请照这段短文输入，下一个要输入的字符以高亮显示。"},
-        {"TypeDataIN", QAccessible::StaticText, "您的输入", "显示您已经输入的字符。"},
+        {"TypeDataIN", QAccessible::StaticText, "您的输入 " + typed, "显示您已经输入的字符。"},
     };
-    start();
-    typeCorrectly(3); // the echo shows what was typed; its name stays what it is for
     for (const Case &expected : cases) {
         const QAccessibleInterface *control = node(expected.control);
         ASSERT_NE(control, nullptr) << expected.control;
