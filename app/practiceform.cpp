@@ -326,8 +326,13 @@ void PracticeForm::buildControls()
             label->setAlignment(((row.settings & Centred) ? Qt::AlignHCenter : Qt::AlignLeft) |
                                 Qt::AlignTop);
             label->setWordWrap(row.settings & Wrap);
-            if (row.settings & Border)
+            if (row.settings & Border) {
                 label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+                // A framed label would also indent its text from the top by half an "x", which
+                // pushes an 18-point score down onto the lower border; the text starts right
+                // inside the border instead.
+                label->setIndent(0);
+            }
             if (row.name.starts_with("Show")) {
                 m_scoreLabels[scoreSlot(scoreDisplayFor(row.name))] = label;
                 nameScoreDisplay(label);

@@ -259,6 +259,49 @@ TEST_F(FormTest, ControlsShowTheirBackColoursFlat)
     EXPECT_EQ(image.pixelColor(31, 180), QColor(0, 0, 0));
 }
 
+TEST_F(FormTest, ScoreDisplaysShowTheirValueFromTheTopOfTheBoxWithTheWholeLineInside)
+{
+    const std::pair<const char *, ScoreDisplay> displays[] = {
+        {"ShowWordsPerMin", ScoreDisplay::WordsPerMin},
+        {"ShowCorrectWords", ScoreDisplay::CorrectWords},
+        {"ShowIncorrectWords", ScoreDisplay::IncorrectWords},
+        {"ShowWordCount", ScoreDisplay::WordCount},
+        {"ShowAccuracy", ScoreDisplay::Accuracy},
+    };
+    for (const auto &[name, display] : displays)
+        form->setScoreCaption(display, u"100");
+    const QImage image = grab();
+    for (const auto &[name, display] : displays) {
+        const auto *label = control<QLabel>(QString::fromLatin1(name));
+        const QRect inside = label->contentsRect().translated(windowRect(label).topLeft());
+        const QColor back = image.pixelColor(inside.topLeft());
+        int inkTop = -1;
+        int inkBottom = -1;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                const int difference = std::abs(p.red() - back.red()) +
+                                       std::abs(p.green() - back.green()) +
+                                       std::abs(p.blue() - back.blue());
+                if (difference > 192) {
+                    inkTop = inkTop < 0 ? y : inkTop;
+                    inkBottom = y;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(inkTop, 0) << name << ": no value drawn";
+        // The line starts at the top of the box, so the digits stand where its ascent puts them.
+        const QFontMetrics metrics(label->font());
+        const int digitsTop = inside.top() + metrics.ascent() +
+                              metrics.tightBoundingRect(QStringLiteral("100")).top();
+        EXPECT_LE(std::abs(inkTop - digitsTop), 1)
+            << name << ": the value starts at " << inkTop << ", not " << digitsTop;
+        // Below the digits the line's descent still fits above the lower border.
+        EXPECT_GE(inside.bottom() - inkBottom, metrics.descent() - 1) << name;
+    }
+}
+
 TEST_F(FormTest, FontsAreAsListedWithAnInstalledSubstitute)
 {
     const std::pair<const char *, qreal> sized[] = {
