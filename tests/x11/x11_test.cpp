@@ -341,6 +341,35 @@ TEST_F(X11Practice, TheWindowTellsTheDesktopItsExactTitleItsClassAndItsIcon)
     }
 }
 
+TEST_F(X11Practice, TheWindowManagerCanNeitherResizeNorMaximiseTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const CommandResult hints =
+        server.tool({"xprop", "-id", std::to_string(window), "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS"});
+    ASSERT_EQ(hints.status, 0);
+    const std::string size = std::to_string(twipsToPixels(formClientWidthTwips)) + " by " +
+                             std::to_string(twipsToPixels(formClientHeightTwips));
+    EXPECT_NE(hints.output.find("minimum size: " + size), std::string::npos) << hints.output;
+    EXPECT_NE(hints.output.find("maximum size: " + size), std::string::npos) << hints.output;
+
+    // _MOTIF_WM_HINTS: flags, functions, decorations, ...; a window manager offers what is set.
+    const std::size_t equals = hints.output.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = ");
+    ASSERT_NE(equals, std::string::npos) << hints.output;
+    std::istringstream fields(hints.output.substr(hints.output.find('=', equals) + 1));
+    unsigned long flags = 0, functions = 0, decorations = 0;
+    char comma = 0;
+    fields >> std::hex >> flags >> comma >> functions >> comma >> decorations;
+    ASSERT_TRUE(fields) << hints.output;
+    constexpr unsigned long functionsGiven = 0x1, decorationsGiven = 0x2;
+    constexpr unsigned long minimise = 0x8, maximise = 0x10, close = 0x20;
+    constexpr unsigned long titleBar = 0x8, systemMenu = 0x10, minimiseButton = 0x20,
+                            maximiseButton = 0x40;
+    ASSERT_EQ(flags & (functionsGiven | decorationsGiven), functionsGiven | decorationsGiven);
+    EXPECT_EQ(functions & (minimise | maximise | close), minimise | close);
+    EXPECT_EQ(decorations & (titleBar | systemMenu | minimiseButton | maximiseButton),
+              titleBar | systemMenu | minimiseButton);
+}
+
 TEST_F(X11Practice, AltSShowsAPassageOfTheMediumLevelAndTheFirstKeystrokeHighlightsTheNext)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
