@@ -1,11 +1,16 @@
 #include "flatbutton.h"
 
+#include "focusmark.h"
+
 #include <qdrawutil.h>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace riderar {
+
+namespace {
+constexpr int focusInset = 3; // the bevel's two pixels and one of the face
+} // namespace
 
 FlatButton::FlatButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
 {
@@ -39,13 +44,10 @@ void FlatButton::paintEvent(QPaintEvent *)
     style()->drawItemText(&painter, textArea, Qt::AlignCenter | Qt::TextShowMnemonic, palette(),
                           isEnabled(), text(), QPalette::ButtonText);
 
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = rect().adjusted(4, 4, -4, -4);
-        focus.backgroundColor = fillColour();
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
+    // The focus shows however it came, by a click, Tab or an access key, just inside the bevel.
+    if (hasFocus())
+        drawFocusRing(painter, rect().adjusted(focusInset, focusInset, -focusInset, -focusInset),
+                      fillColour());
 }
 
 } // namespace riderar

@@ -2,9 +2,11 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -16,6 +18,14 @@ constexpr char16_t carriageReturn = u'\r';
 constexpr char16_t lineFeed = u'\n';
 constexpr char16_t deleteCharacter = 0x7F;
 constexpr char16_t replacementCharacter = 0xFFFD;
+
+// The classic desktop selection: white on navy stands out from the light-yellow passage and
+// keeps even the thin strokes of a letter well apart from the block.
+constexpr QColor highlightBack(0, 0, 128);
+constexpr QColor highlightText(255, 255, 255);
+constexpr int minimumBlockWidth = 6;
+constexpr int caretWidth = 2;
+constexpr char16_t returnSign = u'\u21B5';
 
 // The control code that Ctrl with this key types, where the platform left the text empty.
 std::optional<std::int16_t> controlCodeFor(int key)
@@ -78,6 +88,18 @@ PassageBox::PassageBox(QWidget *parent) : QPlainTextEdit(parent)
     setUndoRedoEnabled(false);
     setContextMenuPolicy(Qt::NoContextMenu);
     document()->setDocumentMargin(1);
+    setCursorWidth(caretWidth);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Active, QPalette::Highlight, highlightBack);
+    colours.setColor(QPalette::Active, QPalette::HighlightedText, highlightText);
+    setPalette(colours);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        // The user moved the caret: a selected line break is no longer selected.
+        if (!m_placingCursor)
+            m_lineEndAt.reset();
+        refreshHighlight();
+    });
+    connect(this, &QPlainTextEdit::selectionChanged, this, &PassageBox::refreshHighlight);
     // A read-only box takes no input method, and Qt would then drop what a dead key, a compose
     // sequence or an input method makes. The box takes their text as typed characters instead;
     // setReadOnly() resets this, so it comes after.
@@ -90,6 +112,7 @@ void PassageBox::setPassage(const Text &text)
     m_pairedReturns.clear();
     m_selStart = 0;
     m_selStartInDocument = 0;
+    m_lineEndAt.reset();
     QString shown;
     shown.reserve(static_cast<qsizetype>(text.size()));
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -101,6 +124,7 @@ void PassageBox::setPassage(const Text &text)
         shown.append(c == carriageReturn ? QChar(lineFeed) : QChar(c));
     }
     setPlainText(shown);
+    refreshHighlight();
 }
 
 int PassageBox::documentPosition(int passagePos) const
@@ -126,19 +150,35 @@ void PassageBox::setSelStart(int p)
 {
     m_selStart = std::clamp(p, 0, static_cast<int>(m_passage.size()));
     m_selStartInDocument = documentPosition(m_selStart);
+    m_lineEndAt.reset();
     QTextCursor cursor = textCursor();
     cursor.setPosition(m_selStartInDocument);
-    setTextCursor(cursor);
+    placeCursor(cursor);
 }
 
 void PassageBox::setSelLength(int n)
 {
     const int start = selStart();
     const int end = std::min(start + std::max(n, 0), static_cast<int>(m_passage.size()));
+    const int documentStart = documentPosition(start);
+    const int documentEnd = documentPosition(end);
+    // A CR alone selected has no width in the document, where its line simply ends.
+    if (end > start && documentEnd == documentStart)
+        m_lineEndAt = documentStart;
+    else
+        m_lineEndAt.reset();
     QTextCursor cursor = textCursor();
-    cursor.setPosition(documentPosition(start));
-    cursor.setPosition(documentPosition(end), QTextCursor::KeepAnchor);
+    cursor.setPosition(documentStart);
+    cursor.setPosition(documentEnd, QTextCursor::KeepAnchor);
+    placeCursor(cursor);
+}
+
+void PassageBox::placeCursor(const QTextCursor &cursor)
+{
+    m_placingCursor = true;
     setTextCursor(cursor);
+    m_placingCursor = false;
+    refreshHighlight();
 }
 
 int PassageBox::selStart() const
@@ -185,6 +225,144 @@ void PassageBox::inputMethodEvent(QInputMethodEvent *event)
     // The passage never shows what is being composed; what is committed is typed.
     event->accept();
     emitCodes(characterCodes(event->commitString()));
+}
+
+std::optional<PassageBox::Highlight> PassageBox::highlight() const
+{
+    if (!hasFocus())
+        return std::nullopt;
+    return selectionHighlight();
+}
+
+std::optional<PassageBox::Highlight> PassageBox::selectionHighlight() const
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) {
+        if (m_lineEndAt && cursor.position() == *m_lineEndAt)
+            return Highlight{lineEndBlock(*m_lineEndAt), true, *m_lineEndAt};
+        return std::nullopt;
+    }
+    const int position = cursor.selectionStart();
+    if (cursor.selectionEnd() != position + 1)
+        return std::nullopt; // a longer selection, made with the mouse, shows as Qt draws it
+    const QTextBlock block = document()->findBlock(position);
+    // The one character selected may be the paragraph break: a CR LF selected whole.
+    if (position == block.position() + block.length() - 1)
+        return Highlight{lineEndBlock(position), true, position};
+    return Highlight{characterBlock(position), false, position};
+}
+
+PassageBox::Place PassageBox::placeOf(int documentPos) const
+{
+    Place place;
+    place.block = document()->findBlock(documentPos);
+    place.inBlock = documentPos - place.block.position();
+    place.line = place.block.layout()->lineForTextPosition(place.inBlock);
+    place.origin = blockBoundingGeometry(place.block).translated(contentOffset()).topLeft();
+    place.x = place.origin.x() + place.line.cursorToX(place.inBlock);
+    return place;
+}
+
+QRect PassageBox::characterBlock(int documentPos) const
+{
+    const Place place = placeOf(documentPos);
+    const qreal right = place.origin.x() + place.line.cursorToX(place.inBlock + 1);
+    return atLeastMinimumWidth(
+        QRectF(place.x, place.origin.y() + place.line.y(), right - place.x, place.line.height()));
+}
+
+QRect PassageBox::lineEndBlock(int documentPos) const
+{
+    const Place place = placeOf(documentPos);
+    // Room for the return sign's ink with a pixel on either side, as far as the box has room
+    // after the line; the block starts right after the line's last character.
+    const qreal signWidth = fontMetrics().tightBoundingRect(QString(QChar(returnSign))).width() + 2;
+    const qreal room = viewport()->width() - place.x;
+    const qreal width = std::max<qreal>(minimumBlockWidth, std::min(signWidth, room));
+    return atLeastMinimumWidth(
+        QRectF(place.x, place.origin.y() + place.line.y(), width, place.line.height()));
+}
+
+QRect PassageBox::atLeastMinimumWidth(const QRectF &block) const
+{
+    int left = qRound(block.left());
+    int right = qRound(block.right());
+    if (right - left < minimumBlockWidth) {
+        left = qRound(block.center().x() - minimumBlockWidth / 2.0);
+        right = left + minimumBlockWidth;
+    }
+    // Inside the box: a block at either edge moves in rather than losing its width.
+    const int shift = left < 0 ? -left : std::min(0, viewport()->width() - right);
+    const int top = qRound(block.top());
+    return {left + shift, top, right - left, qRound(block.bottom()) - top};
+}
+
+void PassageBox::paintEvent(QPaintEvent *event)
+{
+    QPlainTextEdit::paintEvent(event);
+    const std::optional<Highlight> shown = highlight();
+    if (!shown)
+        return;
+    QPainter painter(viewport());
+    paintHighlight(painter, *shown);
+}
+
+void PassageBox::paintHighlight(QPainter &painter, const Highlight &shown) const
+{
+    // The block lies under the text: where it is wider than its character, the neighbours'
+    // edges show in white on it too.
+    painter.setClipRect(shown.block);
+    painter.fillRect(shown.block, highlightBack);
+    const Place place = placeOf(shown.documentPos);
+    QTextCharFormat white;
+    white.setForeground(highlightText);
+    QTextCharFormat left;
+    left.setForeground(Qt::transparent);
+    place.block.layout()->draw(&painter, place.origin,
+                               {{0, place.block.length(), white}, {place.inBlock, 1, left}},
+                               QRectF(shown.block));
+
+    // The character itself with its stems on whole pixels, so that even the single stroke of
+    // an "l" shows in full white rather than as two half-tones.
+    QFont crisp = font();
+    crisp.setHintingPreference(QFont::PreferFullHinting);
+    painter.setFont(crisp);
+    painter.setPen(highlightText);
+    const QString character =
+        shown.lineEnd ? QString(QChar(returnSign)) : place.block.text().mid(place.inBlock, 1);
+    if (shown.lineEnd) {
+        painter.drawText(shown.block, Qt::AlignCenter, character);
+    } else {
+        painter.drawText(QPointF(place.x, place.origin.y() + place.line.y() + place.line.ascent()),
+                         character);
+    }
+}
+
+void PassageBox::refreshHighlight()
+{
+    const std::optional<Highlight> now = selectionHighlight();
+    const QRect block = now ? now->block : QRect();
+    if (block != m_shownBlock) {
+        viewport()->update(m_shownBlock);
+        viewport()->update(block);
+        m_shownBlock = block;
+    }
+    // The block marks the place; a caret beside it would only blur its edge.
+    const int width = now ? 0 : caretWidth;
+    if (cursorWidth() != width)
+        setCursorWidth(width);
+}
+
+void PassageBox::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    viewport()->update(m_shownBlock);
+}
+
+void PassageBox::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    viewport()->update(m_shownBlock);
 }
 
 void PassageBox::emitCodes(const std::vector<std::int16_t> &codes)

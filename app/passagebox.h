@@ -3,6 +3,9 @@
 #include "text.h"
 
 #include <QPlainTextEdit>
+#include <QRect>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +30,10 @@ std::vector<std::int16_t> characterCodes(const QString &text);
 /// selection only while it has the focus. It reports every typed character and keeps the text
 /// exactly as set. Positions count a line break (CR LF) as two characters, as the passage does,
 /// while the document underneath holds one paragraph break for it.
+///
+/// A selection of one character, the next one to type, shows as a navy block with the character
+/// in white, never narrower than a thin letter, so that a space or an "l" reads as clearly as an
+/// "m". A selected line break shows the same block after the line's end, with a return sign.
 class PassageBox : public QPlainTextEdit
 {
     Q_OBJECT
@@ -49,6 +56,16 @@ public:
     int documentPosition(int passagePos) const;
     int passagePosition(int documentPos) const;
 
+    /// The block that marks the selected character or line break, in the viewport's pixels;
+    /// empty while none shows.
+    struct Highlight
+    {
+        QRect block;
+        bool lineEnd = false;
+        int documentPos = 0; ///< where the selected character or line break is
+    };
+    std::optional<Highlight> highlight() const;
+
     using QPlainTextEdit::inputMethodQuery;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -59,9 +76,33 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void emitCodes(const std::vector<std::int16_t> &codes);
+    /// The highlight the selection calls for, whether or not the box has the focus.
+    std::optional<Highlight> selectionHighlight() const;
+    /// Where a document position lies: its paragraph, line, the paragraph's top-left corner in
+    /// the viewport, and the position's x there.
+    struct Place
+    {
+        QTextBlock block;
+        int inBlock = 0;
+        QTextLine line;
+        QPointF origin;
+        qreal x = 0;
+    };
+    Place placeOf(int documentPos) const;
+    QRect characterBlock(int documentPos) const;
+    QRect lineEndBlock(int documentPos) const;
+    /// Widens a block narrower than the least width about its centre, within the viewport.
+    QRect atLeastMinimumWidth(const QRectF &block) const;
+    void paintHighlight(QPainter &painter, const Highlight &highlight) const;
+    /// Repaints where the highlight was and is, and hides the caret while a block shows.
+    void refreshHighlight();
+    void placeCursor(const QTextCursor &cursor);
 
     Text m_passage;
     /// The selection start last set, in passage positions, and where it put the cursor: a
@@ -71,6 +112,11 @@ private:
     /// Passage positions of the carriage returns that pair with a following line feed: the
     /// document holds one paragraph break for the two.
     std::vector<int> m_pairedReturns;
+    /// The document position of a selected line break: selecting a CR, or a CR and its LF,
+    /// leaves an insertion point at the line's end in the document, which must still show.
+    std::optional<int> m_lineEndAt;
+    bool m_placingCursor = false;
+    QRect m_shownBlock;
 };
 
 } // namespace riderar

@@ -4,8 +4,10 @@
 #include "fonts.h"
 #include "formlayout.h"
 #include "keyboardlayout.h"
+#include "optionbutton.h"
 #include "panelframe.h"
 #include "passagebox.h"
+#include "picturebox.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -17,7 +19,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTime>
 #include <QTimer>
 
@@ -302,7 +303,7 @@ void PracticeForm::buildControls()
             m_minuteTimer->setTimerType(Qt::PreciseTimer);
             continue;
         case ControlKind::OptionButton: {
-            auto *option = new QRadioButton(caption, parent);
+            auto *option = new OptionButton(caption, parent);
             option->setChecked(row.settings & Selected);
             m_levelGroup->addButton(option, arrayIndex(row.name));
             widget = option;
@@ -341,10 +342,8 @@ void PracticeForm::buildControls()
             break;
         }
         case ControlKind::Picture: {
-            auto *picture = new QLabel(parent);
+            auto *picture = new PictureBox(parent);
             picture->setPixmap(crispPicture(caption, picture->devicePixelRatioF()));
-            picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            picture->setFocusPolicy(Qt::StrongFocus);
             picture->setAccessibleName(qText(stopwatchName));
             widget = picture;
             break;
@@ -409,6 +408,18 @@ void PracticeForm::connectEvents()
     connect(m_resetButton, &QPushButton::clicked, this, [this] { m_engine.resetClick(); });
     connect(m_exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_minuteTimer, &QTimer::timeout, this, [this] { m_engine.minuteTick(); });
+}
+
+void PracticeForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A window manager activates a new window by itself; without one (a kiosk session, a bare
+    // X server) the window would not get the keyboard until clicked. Asking once is enough:
+    // the platform carries the request out as soon as the window is on the screen.
+    if (!m_activationRequested) {
+        m_activationRequested = true;
+        activateWindow();
+    }
 }
 
 bool PracticeForm::event(QEvent *event)

@@ -16,6 +16,7 @@
 class QButtonGroup;
 class QCloseEvent;
 class QLabel;
+class QShowEvent;
 class QTimer;
 
 namespace riderar {
@@ -51,6 +52,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -64,6 +66,7 @@ private:
     PracticeState m_state;
     PracticeEngine m_engine{m_state, *this};
     bool m_activated = false;
+    bool m_activationRequested = false;
 
     PassageBox *m_passageBox = nullptr;
     QLabel *m_echo = nullptr;

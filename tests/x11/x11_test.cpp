@@ -4,6 +4,8 @@
 
 #include "xsession.h"
 
+#include "../contrast.h"
+
 #include "formlayout.h"
 #include "keyboardlayout.h"
 #include "passages.h"
@@ -21,11 +23,16 @@
 namespace riderar::x11 {
 namespace {
 
+using testing::contrastRatio;
+using testing::luminanceOf;
+
 constexpr const char *programPath = RIDERAR_PROGRAM;
 constexpr const char *windowNamePattern = "^Riderar";
 constexpr std::int16_t backspaceCode = 8;
 constexpr std::int16_t enterUpperIndex = 14;
 constexpr Rgb passageBack{255, 255, 128};
+// A button's bevel takes its outer two pixels; its face shows from the third on.
+constexpr int faceInset = 2;
 // Written out here rather than taken from the program, so that a wrong colour there fails.
 constexpr Rgb litColour{225, 25, 25};
 
@@ -100,13 +107,13 @@ const ControlSpec &controlSpec(std::string_view name)
     throw std::out_of_range("no control " + std::string(name));
 }
 
-// The selection shows in the palette's highlight, a mid blue (48,140,198 here), with the
-// selected character in white over it: every blend of the two has more green than red and more
-// blue than green. The passage's own pixels, black text on light yellow and every blend of the
-// two, have as much green as red; so has the caret, which inverts what it covers.
+// The block under the next character to type is navy, its character white. Neither the
+// passage (black on light yellow and their blends, as much green as red) nor the caret, which
+// inverts the light yellow it covers to (0, 0, 127), has a pixel of exactly that colour.
+constexpr Rgb highlightNavy{0, 0, 128};
 bool isHighlight(Rgb p)
 {
-    return p.green > p.red + 25 && p.blue > p.green;
+    return p == highlightNavy;
 }
 
 // The echo's yellow text on navy.
@@ -150,8 +157,16 @@ protected:
             std::cerr << "The window as it was: " << file.string() << '\n';
     }
 
+    /// Who gives the new window the keyboard: the test, as a window manager would, or the
+    /// program alone, as on a bare X server or in a kiosk session.
+    enum class Focus
+    {
+        GivenByTheTest,
+        LeftToTheProgram
+    };
+
     /// Starts the program and waits until its window is shown, painted and has the focus.
-    void launch(const Environment &extra = {})
+    void launch(const Environment &extra = {}, Focus focus = Focus::GivenByTheTest)
     {
         Environment environment = server.environment();
         environment.insert(environment.end(), extra.begin(), extra.end());
@@ -160,13 +175,16 @@ protected:
         ASSERT_TRUE(eventually([&] { return !server.findWindows(windowNamePattern).empty(); }, 10s))
             << "no window appeared";
         window = server.findWindows(windowNamePattern).front();
-        ASSERT_EQ(server.tool({"xdotool", "windowfocus", "--sync", std::to_string(window)}).status,
-                  0);
+        if (focus == Focus::GivenByTheTest) {
+            ASSERT_EQ(
+                server.tool({"xdotool", "windowfocus", "--sync", std::to_string(window)}).status,
+                0);
+        }
         // F1 is never lit: once it shows a face, the keyboard is painted.
         const Rect f1 = pixelRect(keySpecs[1].left, keySpecs[1].top, keySpecs[1].width,
                                   keySpecs[1].height, scale);
         ASSERT_TRUE(eventually([&] {
-            face = server.pixel(window, f1.x + 4 * scale, f1.y + 4 * scale);
+            face = server.pixel(window, f1.x + faceInset * scale, f1.y + faceInset * scale);
             return face.red == face.green && face.green == face.blue && face.red > 150;
         })) << "the window was never painted";
         // The caret shows once the window is active and the passage box has the focus: from
@@ -192,11 +210,11 @@ protected:
 
     Rect buttonRect(std::string_view name) const { return controlRect(name); }
 
-    // A key button's face away from its caption.
+    // A key button's face away from its caption, between the bevel and a focus mark.
     Rgb keyColour(std::int16_t index) const
     {
         const Rect r = keyRect(index);
-        return server.pixel(window, r.x + 4 * scale, r.y + 4 * scale);
+        return server.pixel(window, r.x + faceInset * scale, r.y + faceInset * scale);
     }
 
     bool lit(std::int16_t index) const { return keyColour(index) == litColour; }
@@ -217,6 +235,20 @@ protected:
     /// Where the highlighted character is; empty where nothing is highlighted.
     Rect highlight() const { return passageImage().boundsOf(isHighlight); }
     Image echoImage() const { return server.grab(window, controlRect("TypeDataIN")); }
+    /// Where the passage's black ink ends to the right, in the rows given.
+    int inkRight(int top, int height) const
+    {
+        const Image image = passageImage();
+        const Rect ink = image.boundsOf(isPassageInk);
+        int right = 0;
+        for (int y = std::max(top, 0); y < std::min(top + height, image.height); ++y) {
+            for (int x = ink.x; x < ink.x + ink.width; ++x) {
+                if (isPassageInk(image.at(x, y)))
+                    right = std::max(right, x + 1);
+            }
+        }
+        return right;
+    }
     Rect echoInk() const { return echoImage().boundsOf(isEchoInk); }
 
     void xdotool(std::vector<std::string> arguments) const
@@ -373,8 +405,8 @@ TEST_F(X11Practice, TheWindowManagerCanNeitherResizeNorMaximiseTheWindow)
 TEST_F(X11Practice, AltSShowsAPassageOfTheMediumLevelAndTheFirstKeystrokeHighlightsTheNext)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
-    // Nothing but the caret.
-    EXPECT_LE(passageImage().boundsOf(isPassageInk).width, 1) << "text before the start";
+    // Nothing but the caret, two pixels wide.
+    EXPECT_LE(passageImage().boundsOf(isPassageInk).width, 2) << "text before the start";
 
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(highlight().width, 0) << "highlighted before the first keystroke";
@@ -431,14 +463,17 @@ TEST_F(X11Practice, EnterAtALineEndLightsBothPartsOfEnterAndMovesTheHighlightToT
 
     ASSERT_NO_FATAL_FAILURE(type(lines[0]));
     const char last = lines[0].back();
-    // At the line's end the selection holds the line break, which shows no highlight.
+    // At the line's end the selection holds the line break: its block stands after the line.
     const auto lastKey = keyIndexOf(last);
     if (hasKey(static_cast<char16_t>(lastKey))) {
         ASSERT_TRUE(eventually([&] { return lit(lastKey); })) << "the line's end not typed";
     } else {
         std::this_thread::sleep_for(500ms);
     }
-    ASSERT_TRUE(eventually([&] { return highlight().width == 0; }));
+    ASSERT_TRUE(eventually([&] {
+        const Rect mark = highlight();
+        return mark.width >= 6 && mark.y < 6 && mark.x >= inkRight(mark.y, mark.height) - 1;
+    })) << "no mark after the line's end";
 
     ASSERT_NO_FATAL_FAILURE(press({"Return"}));
     EXPECT_TRUE(eventually([&] { return lit(13) && lit(enterUpperIndex); }));
@@ -448,11 +483,87 @@ TEST_F(X11Practice, EnterAtALineEndLightsBothPartsOfEnterAndMovesTheHighlightToT
     EXPECT_TRUE(eventually([&] {
         const Rect next = highlight();
         return next.width > 1 && next.y > 8 && next.x < 6;
-    })) << "the highlight is not at the start of the second line";
+    })) << "the highlight is not at the start of the second line: "
+        << highlight().x << "," << highlight().y << " " << highlight().width << "x"
+        << highlight().height;
 
     // The second line's first character unlights Enter again.
     ASSERT_NO_FATAL_FAILURE(type(lines[1].substr(0, 1)));
     EXPECT_TRUE(eventually([&] { return unlit(13) && unlit(enterUpperIndex); }));
+    EXPECT_TRUE(warningBoxes().empty());
+}
+
+TEST_F(X11Practice, TheNextCharacterStandsOutInWhiteOnNavyOnWideAndNarrowLettersSpacesAndLineEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(startPassage());
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + '\n';
+
+    // The first of each kind in the passage, typed up to in order: a wide letter, a narrow one,
+    // a space and the end of the first line, where Enter is due.
+    struct Target
+    {
+        std::string what;
+        std::size_t at;
+    };
+    std::vector<Target> targets{{"a space", text.find(' ')}, {"a line end", lines[0].size()}};
+    // The letters of each kind in the order they are sought: an "m" first, an "l" first.
+    for (const auto &[what, letters] :
+         {std::pair{"a wide letter", "mwMW"}, std::pair{"a narrow letter", "litjI"}}) {
+        std::size_t at = std::string::npos;
+        for (const char *letter = letters; *letter && at == std::string::npos; ++letter)
+            at = text.find(*letter);
+        ASSERT_NE(at, std::string::npos) << "no " << what << " in the passage";
+        targets.push_back({what + std::string(" '") + text[at] + "'", at});
+    }
+    std::sort(targets.begin(), targets.end(),
+              [](const Target &a, const Target &b) { return a.at < b.at; });
+
+    std::size_t typed = 0;
+    for (const Target &target : targets) {
+        ASSERT_NO_FATAL_FAILURE(type(text.substr(typed, target.at - typed)));
+        typed = target.at;
+        // Once the box shows the same for a while, the keys typed have all been handled.
+        Image image;
+        ASSERT_TRUE(eventually([&] {
+            image = passageImage();
+            std::this_thread::sleep_for(150ms);
+            return image == passageImage() && image.boundsOf(isHighlight).width > 0;
+        })) << target.what
+            << ": no highlight";
+        const Rect block = image.boundsOf(isHighlight);
+        EXPECT_GE(block.width, 6) << target.what;
+        EXPECT_GE(block.height, 14) << target.what << ": not as tall as a line";
+        EXPECT_LE(block.height, 17) << target.what << ": taller than a line";
+
+        // The brightest pixels inside the block are the character's strokes. A space has none:
+        // its block is measured against the passage around it.
+        double brightest = luminanceOf(highlightNavy);
+        int strong = 0;
+        for (int y = block.y; y < block.y + block.height; ++y) {
+            for (int x = block.x; x < block.x + block.width; ++x) {
+                const double l = luminanceOf(image.at(x, y));
+                brightest = std::max(brightest, l);
+                strong += contrastRatio(l, luminanceOf(highlightNavy)) >= 7;
+            }
+        }
+        const double strokes = contrastRatio(brightest, luminanceOf(highlightNavy));
+        const double againstPassage =
+            contrastRatio(luminanceOf(highlightNavy), luminanceOf(passageBack));
+        std::cout << target.what << ": block " << block.width << " by " << block.height
+                  << " px; strokes " << strokes << ":1 over " << strong
+                  << " px; block against the passage " << againstPassage << ":1\n";
+        EXPECT_GE(againstPassage, 7) << target.what;
+        if (target.what == "a space")
+            continue;
+        EXPECT_GE(strokes, 7) << target.what;
+        EXPECT_GE(strong, 4) << target.what << ": the strokes are too faint";
+        if (target.what == "a line end") {
+            EXPECT_GE(block.x, inkRight(block.y, block.height) - 1)
+                << "the mark hides the line's last character";
+        }
+    }
     EXPECT_TRUE(warningBoxes().empty());
 }
 
@@ -560,6 +671,78 @@ TEST_F(X11Practice, TheWarningComesOncePerPassageEnterClosesItAndAltRArmsItAgain
     EXPECT_TRUE(eventually([&] { return warningBoxes().size() == 1; })) << "not warned again";
     ASSERT_NO_FATAL_FAILURE(press({"Return"}));
     EXPECT_TRUE(eventually([&] { return warningBoxes().empty(); }));
+}
+
+TEST_F(X11Practice, WithoutAWindowManagerTheWindowTakesTheKeyboardAtOnceAndAltSStarts)
+{
+    // No window manager runs here, and with the pointer away from where the window appears,
+    // no key would reach it by the pointer either: only the program's own request does it.
+    ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "1590", "1190"}));
+    ASSERT_NO_FATAL_FAILURE(launch({}, Focus::LeftToTheProgram));
+    ASSERT_NO_FATAL_FAILURE(start());
+}
+
+/// Pixels that differ between two pictures of the same place, and how many of them stand out
+/// from what was there before by at least 3 to 1.
+struct Change
+{
+    int changed = 0;
+    int contrasting = 0;
+};
+
+Change changeBetween(const Image &before, const Image &after)
+{
+    Change change;
+    for (int y = 0; y < before.height; ++y) {
+        for (int x = 0; x < before.width; ++x) {
+            if (before.at(x, y) == after.at(x, y))
+                continue;
+            ++change.changed;
+            change.contrasting +=
+                contrastRatio(luminanceOf(before.at(x, y)), luminanceOf(after.at(x, y))) >= 3;
+        }
+    }
+    return change;
+}
+
+TEST_F(X11Practice, ALevelButtonClickedAndThePictureReachedByTabShowAFocusMark)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const Rect level = controlRect("Level(0)");
+    const Rect picture = controlRect("Picture1");
+    const Rect away = controlRect("Label2(0)");
+    auto moveAway = [&] {
+        xdotool({"mousemove", "--window", std::to_string(window), std::to_string(away.centreX()),
+                 std::to_string(away.centreY())});
+    };
+
+    // A mark at least a pixel wide all round, every changed pixel standing out by 3 to 1.
+    auto expectMark = [&](const Image &unfocused, const Image &focused, const Rect &r,
+                          const std::string &what) {
+        const Change change = changeBetween(unfocused, focused);
+        std::cout << what << ": " << change.changed << " pixels changed, " << change.contrasting
+                  << " of them by 3:1 or more\n";
+        EXPECT_GE(change.contrasting, 2 * (r.width + r.height) - 4) << what;
+        EXPECT_EQ(change.contrasting, change.changed) << what << ": a faint mark";
+    };
+
+    // The picture: Tab from the passage box. What is typed there then goes nowhere.
+    const Image pictureAtRest = server.grab(window, picture);
+    ASSERT_NO_FATAL_FAILURE(press({"Tab"}));
+    ASSERT_TRUE(eventually([&] { return !(server.grab(window, picture) == pictureAtRest); }))
+        << "no focus mark on the picture";
+    expectMark(pictureAtRest, server.grab(window, picture), picture, "Picture1");
+
+    // A level button, clicked. Its mark goes when the focus moves on with Tab.
+    ASSERT_NO_FATAL_FAILURE(click(level));
+    ASSERT_NO_FATAL_FAILURE(moveAway());
+    std::this_thread::sleep_for(300ms);
+    const Image levelFocused = server.grab(window, level);
+    ASSERT_NO_FATAL_FAILURE(press({"Tab"}));
+    ASSERT_TRUE(eventually([&] { return !(server.grab(window, level) == levelFocused); }))
+        << "the level button kept its look when the focus left";
+    expectMark(server.grab(window, level), levelFocused, level, "Level(0)");
+    EXPECT_TRUE(server.grab(window, picture) == pictureAtRest) << "the picture kept its mark";
 }
 
 TEST_F(X11Practice, TheCloseBoxEndsTheProgramWithStatusZero)

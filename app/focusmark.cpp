@@ -1,0 +1,57 @@
+#include "focusmark.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+#include <cmath>
+
+namespace riderar {
+
+namespace {
+
+double linear(double channel)
+{
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double relativeLuminance(const QColor &colour)
+{
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+// Where black and white stand out from a colour equally well, each by about 4.58 to 1.
+constexpr double evenContrastLuminance = 0.1791;
+
+} // namespace
+
+QColor focusMarkColour(const QColor &background)
+{
+    return relativeLuminance(background) > evenContrastLuminance ? QColor(Qt::black)
+                                                                 : QColor(Qt::white);
+}
+
+void drawFocusRing(QPainter &painter, const QRect &rect, const QColor &background)
+{
+    const QColor colour = focusMarkColour(background);
+    const int w = focusMarkWidth;
+    painter.fillRect(rect.x(), rect.y(), rect.width(), w, colour);
+    painter.fillRect(rect.x(), rect.bottom() - w + 1, rect.width(), w, colour);
+    painter.fillRect(rect.x(), rect.y() + w, w, rect.height() - 2 * w, colour);
+    painter.fillRect(rect.right() - w + 1, rect.y() + w, w, rect.height() - 2 * w, colour);
+}
+
+void markFocusOn(QImage &image)
+{
+    const int w = qRound(focusMarkWidth * image.devicePixelRatio());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool onRing = x < w || y < w || x >= image.width() - w || y >= image.height() - w;
+            if (onRing)
+                image.setPixelColor(x, y, focusMarkColour(image.pixelColor(x, y)));
+        }
+    }
+}
+
+} // namespace riderar
