@@ -2,6 +2,7 @@
 // places the layout tables give, and the answers read back from the window's pixels and
 // properties, as a user at the keyboard would see them.
 
+#include "practicewindow.h"
 #include "xsession.h"
 
 #include "../contrast.h"
@@ -54,21 +55,6 @@ std::string utf8(std::u16string_view text)
     return result;
 }
 
-Rect pixelRect(int left, int top, int width, int height, int scale)
-{
-    return {twipsToPixels(left) * scale, twipsToPixels(top) * scale, twipsToPixels(width) * scale,
-            twipsToPixels(height) * scale};
-}
-
-const KeySpec &keySpec(std::int16_t index)
-{
-    for (const KeySpec &row : keySpecs) {
-        if (row.array == KeyArray::Keys && row.index == index)
-            return row;
-    }
-    throw std::out_of_range("no key button with index " + std::to_string(index));
-}
-
 // The working key a character lights: the one of its lower case.
 std::int16_t keyIndexOf(char c)
 {
@@ -82,29 +68,6 @@ bool hasKey(char16_t c)
             return true;
     }
     return false;
-}
-
-// Where a frame's or control's client area starts within the window, in twips.
-std::pair<int, int> containerOrigin(std::string_view container)
-{
-    if (container.empty())
-        return {0, 0};
-    for (const FrameSpec &frame : frameSpecs) {
-        if (frame.name == container) {
-            const auto [left, top] = containerOrigin(frame.container);
-            return {left + frame.left, top + frame.top};
-        }
-    }
-    throw std::out_of_range("no frame " + std::string(container));
-}
-
-const ControlSpec &controlSpec(std::string_view name)
-{
-    for (const ControlSpec &row : controlSpecs) {
-        if (row.name == name)
-            return row;
-    }
-    throw std::out_of_range("no control " + std::string(name));
 }
 
 // The block under the next character to type is navy, its character white. Neither the
@@ -201,12 +164,7 @@ protected:
         return pixelRect(row.left, row.top, row.width, row.height, scale);
     }
 
-    Rect controlRect(std::string_view name) const
-    {
-        const ControlSpec &row = controlSpec(name);
-        const auto [left, top] = containerOrigin(row.container);
-        return pixelRect(left + row.left, top + row.top, row.width, row.height, scale);
-    }
+    Rect controlRect(std::string_view name) const { return controlPlace(name, scale); }
 
     Rect buttonRect(std::string_view name) const { return controlRect(name); }
 
@@ -500,28 +458,10 @@ TEST_F(X11Practice, TheNextCharacterStandsOutInWhiteOnNavyOnWideAndNarrowLetters
     for (const std::string &line : lines)
         text += line + '\n';
 
-    // The first of each kind in the passage, typed up to in order: a wide letter, a narrow one,
-    // a space and the end of the first line, where Enter is due.
-    struct Target
-    {
-        std::string what;
-        std::size_t at;
-    };
-    std::vector<Target> targets{{"a space", text.find(' ')}, {"a line end", lines[0].size()}};
-    // The letters of each kind in the order they are sought: an "m" first, an "l" first.
-    for (const auto &[what, letters] :
-         {std::pair{"a wide letter", "mwMW"}, std::pair{"a narrow letter", "litjI"}}) {
-        std::size_t at = std::string::npos;
-        for (const char *letter = letters; *letter && at == std::string::npos; ++letter)
-            at = text.find(*letter);
-        ASSERT_NE(at, std::string::npos) << "no " << what << " in the passage";
-        targets.push_back({what + std::string(" '") + text[at] + "'", at});
-    }
-    std::sort(targets.begin(), targets.end(),
-              [](const Target &a, const Target &b) { return a.at < b.at; });
-
+    const std::vector<HighlightTarget> targets = highlightTargets(lines);
+    ASSERT_EQ(targets.size(), 4u) << "no wide or no narrow letter in the passage";
     std::size_t typed = 0;
-    for (const Target &target : targets) {
+    for (const HighlightTarget &target : targets) {
         ASSERT_NO_FATAL_FAILURE(type(text.substr(typed, target.at - typed)));
         typed = target.at;
         // Once the box shows the same for a while, the keys typed have all been handled.
