@@ -45,6 +45,14 @@ changelog_version=$(gzip -dc "$doc/changelog.gz" | dpkg-parsechangelog -l - -S V
 gzip -dc "$root/usr/share/man/man1/riderar-typing.1.gz" | grep -q '^\.SH NAME' ||
     fail "no manual page"
 
+metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
+    fail "the catalogue entry states another licence"
+grep -q '<p xml:lang="zh-CN">' "$metainfo" || fail "the catalogue entry has no Chinese description"
+# No homepage or screenshot until the project has a real address.
+placeholders=$(grep -rIl -E 'https?://[^[:space:]<>"]*example\.(com|org|net)' "$root" || true)
+[ -z "$placeholders" ] || fail "placeholder addresses in: $placeholders"
+
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop" ||
     fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
