@@ -28,7 +28,10 @@ for file in usr/bin/riderar-typing \
     "usr/share/icons/hicolor/32x32/apps/$app_id.png" \
     "usr/share/icons/hicolor/64x64/apps/$app_id.png" \
     "usr/share/icons/hicolor/128x128/apps/$app_id.png" \
-    "usr/share/icons/hicolor/256x256/apps/$app_id.png"; do
+    "usr/share/icons/hicolor/256x256/apps/$app_id.png" \
+    usr/share/doc/riderar-typing/copyright \
+    usr/share/doc/riderar-typing/changelog.gz \
+    usr/share/man/man1/riderar-typing.1.gz; do
     [ -s "$root/$file" ] || fail "the package lacks $file"
 done
 # The copyright in machine-readable form, under the licence the project states.
