@@ -143,6 +143,9 @@ void printLine(const QByteArray &line)
 
 [[noreturn]] void endWith(const QByteArray &line)
 {
+    // Qt's event reader thread and the main thread can both find the connection lost: the first
+    // to lock standard error prints the one line and ends the program while holding the lock.
+    flockfile(stderr);
     printLine("riderar-typing: " + line);
     // At once: Qt would abort, or exit through destructors that need the lost display.
     std::_Exit(EXIT_FAILURE);
