@@ -70,16 +70,15 @@ QByteArray waylandDisplay()
 }
 
 // Qt reports only that no platform started; which ones it tried follows from the variables it
-// chose them by: QT_QPA_PLATFORM's list when set, else Wayland before X11 in a Wayland session
-// (but not under GNOME, where Qt keeps to X11), else X11.
+// chose them by: QT_QPA_PLATFORM's list when set, else Wayland before X11 when WAYLAND_DISPLAY is
+// set or the session is a Wayland one, else X11.
 QByteArrayList platformsTried()
 {
     QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
     if (platforms.isEmpty()) {
-        const bool gnome = qgetenv("XDG_CURRENT_DESKTOP").toLower().contains("gnome") ||
-                           qgetenv("XDG_SESSION_DESKTOP").toLower().contains("gnome");
-        const bool waylandSession = qgetenv("XDG_SESSION_TYPE") == "wayland" && !gnome;
-        platforms = waylandSession ? QByteArrayLiteral("wayland;xcb") : QByteArrayLiteral("xcb");
+        const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                             qgetenv("XDG_SESSION_TYPE") == "wayland";
+        platforms = wayland ? QByteArrayLiteral("wayland;xcb") : QByteArrayLiteral("xcb");
     }
     QByteArrayList names;
     for (const QByteArray &platform : platforms.split(';')) {
@@ -104,8 +103,8 @@ QByteArray noPlatformLine()
                "; set QT_QPA_PLATFORM to xcb or wayland, or unset it";
     }
     if (x11 && !wayland && x11Display().isEmpty()) {
-        return "no display to open the window on; set DISPLAY for X11, or WAYLAND_DISPLAY and "
-               "QT_QPA_PLATFORM=wayland for Wayland";
+        return "no display to open the window on; set DISPLAY for X11 or WAYLAND_DISPLAY for "
+               "Wayland";
     }
     QByteArrayList displays;
     QByteArrayList settings;

@@ -111,13 +111,16 @@ startup_cases() {
     local nowhere
     nowhere=$(silent_display)
     check_start "no display" \
-        "riderar-typing: no display to open the window on; set DISPLAY for X11, or WAYLAND_DISPLAY and QT_QPA_PLATFORM=wayland for Wayland"
+        "riderar-typing: no display to open the window on; set DISPLAY for X11 or WAYLAND_DISPLAY for Wayland"
     check_start "DISPLAY with nothing on it" \
         "riderar-typing: cannot connect to the X11 display \"$nowhere\"; set DISPLAY to a running X server" \
         DISPLAY="$nowhere"
     check_start "Wayland with no compositor" \
         "riderar-typing: cannot connect to the Wayland display \"wayland-7\"; set WAYLAND_DISPLAY to a running Wayland compositor" \
         QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-7
+    check_start "WAYLAND_DISPLAY with nothing on it" \
+        "riderar-typing: cannot connect to the Wayland display \"wayland-7\" or an X11 display (DISPLAY is unset); set WAYLAND_DISPLAY to a running Wayland compositor or DISPLAY to a running X server" \
+        WAYLAND_DISPLAY=wayland-7
     check_start "Wayland session, neither display answers" \
         "riderar-typing: cannot connect to the Wayland display \"wayland-7\" or the X11 display \"$nowhere\"; set WAYLAND_DISPLAY to a running Wayland compositor or DISPLAY to a running X server" \
         XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-7 DISPLAY="$nowhere"
