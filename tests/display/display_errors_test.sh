@@ -43,7 +43,7 @@ check_ending() {
     local stderr
     stderr=$(cat "$scratch/stderr")
     [ "$status" -eq 1 ] || fail "$name: status $status, not 1; it printed: $stderr"
-    [ "$stderr" == "$expected" ] ||
+    printf '%s\n' "$expected" | cmp -s - "$scratch/stderr" ||
         fail "$name: printed"$'\n'"$stderr"$'\n'"instead of"$'\n'"$expected"
     echo "ok: $name: $stderr"
 }
