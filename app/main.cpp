@@ -1,3 +1,4 @@
+#include "displayerrors.h"
 #include "practiceform.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    riderar::reportDisplayErrorsPlainly();
     QApplication app(argc, argv);
     // Ties the window to its menu entry and icon (the Wayland app id, the X11 startup notice).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.RiderarTyping"));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree, unpacks it into a scratch folder and checks what
-# a desktop needs is there and valid; then starts the unpacked program offscreen and lets it
-# run for a while.
+# a desktop and a distribution need is there and valid, and that lintian passes it where it is
+# installed; then starts the unpacked program offscreen and lets it run for a while.
 #   unpack_test.sh BUILD_DIR
 set -euo pipefail
 build_dir=$1
@@ -28,13 +28,45 @@ for file in usr/bin/riderar-typing \
     "usr/share/icons/hicolor/32x32/apps/$app_id.png" \
     "usr/share/icons/hicolor/64x64/apps/$app_id.png" \
     "usr/share/icons/hicolor/128x128/apps/$app_id.png" \
-    "usr/share/icons/hicolor/256x256/apps/$app_id.png"; do
+    "usr/share/icons/hicolor/256x256/apps/$app_id.png" \
+    usr/share/doc/riderar-typing/copyright \
+    usr/share/doc/riderar-typing/changelog.gz \
+    usr/share/man/man1/riderar-typing.1.gz; do
     [ -s "$root/$file" ] || fail "the package lacks $file"
 done
+# The copyright in machine-readable form, under the licence the project states.
+doc="$root/usr/share/doc/riderar-typing"
+copyright_format="Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+[ "$(head -n 1 "$doc/copyright")" == "$copyright_format" ] ||
+    fail "the copyright file is not machine-readable"
+grep -qx 'License: GPL-3+' "$doc/copyright" || fail "the copyright file names no GPL-3+"
+# A native package's changelog: compressed, and its latest entry is the package's version.
+changelog_version=$(gzip -dc "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version) ||
+    fail "changelog.gz is no Debian changelog"
+[ "$changelog_version" == "$(dpkg-deb -f "$deb" Version)" ] ||
+    fail "changelog at $changelog_version, package at $(dpkg-deb -f "$deb" Version)"
+gzip -dc "$root/usr/share/man/man1/riderar-typing.1.gz" | grep -q '^\.SH NAME' ||
+    fail "no manual page"
+
+metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
+    fail "the catalogue entry states another licence"
+grep -q '<p xml:lang="zh-CN">' "$metainfo" || fail "the catalogue entry has no Chinese description"
+# No homepage or screenshot until the project has a real address.
+placeholders=$(grep -rIl -E 'https?://[^[:space:]<>"]*example\.(com|org|net)' "$root" || true)
+[ -z "$placeholders" ] || fail "placeholder addresses in: $placeholders"
+
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop" ||
     fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
     fail "appstreamcli validate"
+
+if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 ||
+        fail "lintian: $(cat "$scratch/lintian")"
+else
+    echo "lintian is not installed: not run"
+fi
 
 # Still running after three seconds, and silent: it started.
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch"

@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# The program without a display it can reach: at start-up, and when its X server or its Wayland
+# compositor goes away under it. Each case must end with status 1 and exactly one line on
+# standard error, naming the display and the variable to set; nothing else, no core dump.
+#   display_errors_test.sh PROGRAM startup|x11|wayland
+# startup needs nothing; x11 needs Xvfb and xdotool; wayland needs sway and swaymsg, and as root
+# runs sway as nobody (or RIDERAR_WAYLAND_USER). Exits 77 (skipped) when a tool is missing.
+set -euo pipefail
+program=$1
+mode=$2
+scratch=$(mktemp -d)
+chmod 711 "$scratch" # sway may run as another user and must reach its own folder inside
+pids=()
+clean_up() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap clean_up EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+    done
+}
+
+mkdir -m 700 "$scratch/runtime"
+# Only what each case sets: no display, platform or session of the caller's.
+client() {
+    local kept=() name
+    for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+        [ -z "${!name:-}" ] || kept+=("$name=${!name}")
+    done
+    env -i PATH="$PATH" HOME="$scratch" XDG_RUNTIME_DIR="$scratch/runtime" "${kept[@]}" "$@"
+}
+
+# The status and the standard error of a run that has ended, against the expected line.
+check_ending() {
+    local name=$1 status=$2 expected=$3
+    local stderr
+    stderr=$(cat "$scratch/stderr")
+    [ "$status" -eq 1 ] || fail "$name: status $status, not 1; it printed: $stderr"
+    printf '%s\n' "$expected" | cmp -s - "$scratch/stderr" ||
+        fail "$name: printed"$'\n'"$stderr"$'\n'"instead of"$'\n'"$expected"
+    echo "ok: $name: $stderr"
+}
+
+check_start() {
+    local name=$1 expected=$2
+    shift 2
+    local status=0
+    client "$@" timeout 20 "$program" </dev/null >/dev/null 2>"$scratch/stderr" || status=$?
+    check_ending "$name" "$status" "$expected"
+}
+
+# A display number that no X server answers on.
+silent_display() {
+    local number
+    for number in $(seq 87 199); do
+        if [ ! -e "/tmp/.X11-unix/X$number" ] && [ ! -e "/tmp/.X$number-lock" ]; then
+            echo ":$number"
+            return
+        fi
+    done
+    fail "no free display number"
+}
+
+# Starts the program in the background with its standard error kept; sets program_pid.
+start_program() {
+    client "$@" "$program" </dev/null >/dev/null 2>"$scratch/stderr" &
+    program_pid=$!
+    pids+=("$program_pid")
+}
+
+wait_for() {
+    local what=$1
+    shift
+    local tries
+    for tries in $(seq 300); do
+        "$@" >/dev/null 2>&1 && return 0
+        kill -0 "$program_pid" 2>/dev/null ||
+            fail "the program ended before $what: $(cat "$scratch/stderr")"
+        sleep 0.1
+    done
+    fail "no $what in 30 s"
+}
+
+# The program's own status, in ending_status, once its display is gone; it must end by itself.
+wait_for_ending() {
+    local tries
+    for tries in $(seq 300); do
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    ! kill -0 "$program_pid" 2>/dev/null || fail "the program still runs 30 s after its display went"
+    ending_status=0
+    wait "$program_pid" || ending_status=$?
+}
+
+# True once sway, whose runtime folder is $1, shows the program's window.
+sway_shows_program() {
+    local ipc
+    ipc=$(find "$1" -maxdepth 1 -name 'sway-ipc.*.sock' | head -n 1)
+    [ -n "$ipc" ] && swaymsg -s "$ipc" -t get_tree | grep -q '"app_id": "com.example.RiderarTyping"'
+}
+
+startup_cases() {
+    local nowhere
+    nowhere=$(silent_display)
+    check_start "no display" \
+        "riderar-typing: no display to open the window on; set DISPLAY for X11 or WAYLAND_DISPLAY for Wayland"
+    check_start "DISPLAY with nothing on it" \
+        "riderar-typing: cannot connect to the X11 display \"$nowhere\"; set DISPLAY to a running X server" \
+        DISPLAY="$nowhere"
+    check_start "Wayland with no compositor" \
+        "riderar-typing: cannot connect to the Wayland display \"wayland-7\"; set WAYLAND_DISPLAY to a running Wayland compositor" \
+        QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-7
+    check_start "WAYLAND_DISPLAY with nothing on it" \
+        "riderar-typing: cannot connect to the Wayland display \"wayland-7\" or an X11 display (DISPLAY is unset); set WAYLAND_DISPLAY to a running Wayland compositor or DISPLAY to a running X server" \
+        WAYLAND_DISPLAY=wayland-7
+    check_start "Wayland session, neither display answers" \
+        "riderar-typing: cannot connect to the Wayland display \"wayland-7\" or the X11 display \"$nowhere\"; set WAYLAND_DISPLAY to a running Wayland compositor or DISPLAY to a running X server" \
+        XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-7 DISPLAY="$nowhere"
+}
+
+x11_case() {
+    need Xvfb xdotool
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" \
+        >"$scratch/xvfb.log" 2>&1 &
+    local xvfb=$!
+    pids+=("$xvfb")
+    local tries
+    for tries in $(seq 100); do
+        [ -s "$scratch/display" ] && break
+        sleep 0.1
+    done
+    local display
+    display=":$(cat "$scratch/display")"
+    [ "$display" != ":" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+    # In a Wayland session whose compositor does not answer, Qt goes on to X11, quietly.
+    start_program DISPLAY="$display" XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-7
+    wait_for "window on $display" env DISPLAY="$display" \
+        xdotool search --onlyvisible --classname riderar-typing
+    [ ! -s "$scratch/stderr" ] || fail "the program printed: $(cat "$scratch/stderr")"
+    kill "$xvfb"
+    wait_for_ending
+    check_ending "X server gone" "$ending_status" \
+        "riderar-typing: lost the connection to the X11 display \"$display\"; run riderar-typing again with DISPLAY set to a running X server"
+}
+
+wayland_case() {
+    need sway swaymsg setpriv
+    local compositor="$scratch/compositor"
+    mkdir -m 700 "$compositor"
+    printf 'xwayland disable\nswaynag_command -\n' >"$scratch/sway.config"
+    chmod 644 "$scratch/sway.config"
+    local as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+        # sway will not run as root.
+        local user=${RIDERAR_WAYLAND_USER:-nobody}
+        chown "$user" "$compositor"
+        as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
+    fi
+    "${as_user[@]}" env -i PATH="$PATH" HOME="$compositor" XDG_RUNTIME_DIR="$compositor" \
+        WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_LIBINPUT_NO_DEVICES=1 \
+        WLR_RENDERER=pixman sway --config "$scratch/sway.config" >"$scratch/sway.log" 2>&1 &
+    local sway=$!
+    pids+=("$sway")
+    local tries socket=""
+    for tries in $(seq 100); do
+        socket=$(find "$compositor" -maxdepth 1 -name 'wayland-[0-9]*' -type s | head -n 1)
+        [ -n "$socket" ] && break
+        sleep 0.1
+    done
+    [ -n "$socket" ] || fail "sway did not start: $(tail -n 20 "$scratch/sway.log")"
+    start_program QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket"
+    wait_for "window under sway" sway_shows_program "$compositor"
+    [ ! -s "$scratch/stderr" ] || fail "the program printed: $(cat "$scratch/stderr")"
+    kill "$sway"
+    wait_for_ending
+    check_ending "Wayland compositor gone" "$ending_status" \
+        "riderar-typing: lost the connection to the Wayland display \"$socket\"; run riderar-typing again with WAYLAND_DISPLAY set to a running Wayland compositor"
+}
+
+case "$mode" in
+startup) startup_cases ;;
+x11) x11_case ;;
+wayland) wayland_case ;;
+*) fail "unknown case $mode" ;;
+esac
