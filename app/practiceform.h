@@ -20,6 +20,7 @@ class QTimer;
 
 namespace riderar {
 
+class EchoLabel;
 class FlatButton;
 class PassageBox;
 
@@ -66,8 +67,7 @@ private:
     bool m_activated = false;
 
     PassageBox *m_passageBox = nullptr;
-    QLabel *m_echo = nullptr;
-    Text m_echoText;
+    EchoLabel *m_echo = nullptr;
     QTimer *m_minuteTimer = nullptr;
     std::array<QLabel *, 5> m_scoreLabels{};
     std::array<FlatButton *, 127> m_keys{}; // Keys by index; empty where no button has it
