@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace riderar {
 
@@ -50,19 +51,29 @@ QString EchoLabel::onScreen(TextView echo)
     return shown;
 }
 
-void EchoLabel::setEcho(const Text &echo)
+void EchoLabel::setEcho(Text echo)
 {
-    const auto kept = static_cast<qsizetype>(
-        std::mismatch(m_echo.begin(), m_echo.end(), echo.begin(), echo.end()).first -
-        m_echo.begin());
-    m_echo = echo;
-    if (m_settled > 0 && kept >= m_settled)
-        return; // the lines that show are the same
-    if (kept < m_wordClear + scanLookahead) {
-        m_wordClear = std::min(m_wordClear, kept - scanLookahead);
-        if (m_wordClear <= m_wordStart)
-            m_wordStart = m_wordClear = -1;
+    const auto size = static_cast<qsizetype>(echo.size());
+    // Whether the new echo begins with the old one's first `length` characters.
+    const auto keeps = [&echo, this](qsizetype length) {
+        const auto n = static_cast<std::size_t>(length);
+        return n <= echo.size() && n <= m_echo.size() &&
+               std::memcmp(echo.data(), m_echo.data(), n * sizeof(char16_t)) == 0;
+    };
+    const qsizetype wordKnown = std::min(m_wordClear, size - scanLookahead);
+    if (m_wordStart < 0 || wordKnown <= m_wordStart || !keeps(wordKnown + scanLookahead))
+        m_wordStart = m_wordClear = -1;
+    else
+        m_wordClear = wordKnown;
+    if (m_settled > 0 && keeps(m_settled)) {
+        m_echo = std::move(echo); // the lines that show stay as they are
+        return;
     }
+    const bool openWordKept = m_openWord >= 0 && m_wordStart == m_openWord && keeps(m_openWordRead);
+    m_echo = std::move(echo);
+    // A word running on to the echo's end shows as far as the label goes, however long.
+    if (openWordKept && endOfLongWord(m_openWord) == size)
+        return;
     relayout();
     update();
 }
@@ -72,6 +83,7 @@ void EchoLabel::relayout()
     m_parts.clear();
     m_settled = 0;
     m_read = 0;
+    m_openWord = -1;
     const auto size = static_cast<qsizetype>(m_echo.size());
     // The first line of a label's text sits at the top, each further one a leading below the
     // last, on a whole pixel.
@@ -154,6 +166,10 @@ qsizetype EchoLabel::layOutLinesFrom(qsizetype from, qreal &y)
                 ++part->lines;
                 m_shownEnd = end;
                 next = endOfLongWord(from);
+                if (next == size) {
+                    m_openWord = from;
+                    m_openWordRead = end;
+                }
                 break;
             }
             line.setPosition(QPointF(0, top));

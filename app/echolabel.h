@@ -26,7 +26,7 @@ public:
 
     /// The whole echo, exactly as last set.
     const Text &echo() const { return m_echo; }
-    void setEcho(const Text &echo);
+    void setEcho(Text echo);
 
     /// The echo as a plain label shows it: each CR LF or lone CR a line feed.
     static QString onScreen(TextView echo);
@@ -59,6 +59,10 @@ private:
     /// before m_wordClear.
     qsizetype m_wordStart = -1;
     qsizetype m_wordClear = -1;
+    /// The last line that shows is such a word, laid out from m_openWord to m_openWordRead,
+    /// and it runs on to the echo's end.
+    qsizetype m_openWord = -1;
+    qsizetype m_openWordRead = 0;
 };
 
 } // namespace riderar

@@ -427,14 +427,14 @@ void PracticeForm::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-Text PracticeForm::echo() const
+const Text &PracticeForm::echo() const
 {
     return m_echo->echo();
 }
 
-void PracticeForm::setEcho(const Text &caption)
+void PracticeForm::setEcho(Text caption)
 {
-    m_echo->setEcho(caption);
+    m_echo->setEcho(std::move(caption));
     const QString shown = m_echo->text();
     // A screen reader says what the echo is for, then what it shows, as it does for a score.
     m_echo->setAccessibleName(shown.isEmpty() ? qText(echoName) : qText(echoName) + u' ' + shown);

@@ -36,8 +36,8 @@ public:
     const PracticeEngine &engine() const { return m_engine; }
 
     // PracticeControls
-    Text echo() const override;
-    void setEcho(const Text &caption) override;
+    const Text &echo() const override;
+    void setEcho(Text caption) override;
     Text passageText() const override;
     void setPassageText(const Text &text) override;
     void focusPassage() override;

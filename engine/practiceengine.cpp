@@ -302,7 +302,7 @@ bool PracticeEngine::backspaceKey()
         --m_state.caretPos;
     m_controls.focusPassage();
     m_controls.setPassageSelStart(m_state.caretPos);
-    const Text echo = m_controls.echo();
+    const Text &echo = m_controls.echo();
     if (echo.size() > static_cast<std::size_t>(m_state.caretPos))
         m_controls.setEcho(echo.substr(0, static_cast<std::size_t>(m_state.caretPos)));
     m_state.litKey = backspaceCode;
