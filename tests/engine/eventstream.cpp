@@ -269,6 +269,7 @@ public:
                  m_testedHistory.end())
             fail("a choice showed a number that its history test found in the history");
         m_boxesSincePassageOrReset = 0;
+        m_passageWarned = false;
     }
 
     void setScoreCaption(ScoreDisplay display, const Text &caption) override
@@ -284,11 +285,16 @@ public:
         const double quotient = static_cast<double>(m_state.correctCount) / m_state.typedCount;
         if (caption != percentText(static_cast<long long>(std::floor(quotient * 100))))
             fail("the accuracy shown is not the correct share rounded down");
+        // warned tells whether a warning opened or counted as shown since the passage began
+        // or the scores were reset.
+        if (m_state.warned != m_passageWarned)
+            fail("warned does not tell whether the passage was warned of");
         // Below 75 with no warning yet in this passage, a box is due, unless one has opened
         // in this user event already: then the warning counts as shown.
-        m_warning = m_state.accuracy >= 75 || m_state.warned ? Warning::None
-                    : m_boxesInUserEvent > 0                 ? Warning::CountsAsShown
-                                                             : Warning::Due;
+        m_warning = m_state.accuracy >= 75 || m_passageWarned ? Warning::None
+                    : m_boxesInUserEvent > 0                  ? Warning::CountsAsShown
+                                                              : Warning::Due;
+        m_passageWarned = m_passageWarned || m_warning != Warning::None;
     }
 
     void showMessageBox(const Text &, const Text &, int) override
@@ -325,13 +331,22 @@ private:
             m_boxesInUserEvent = 0;
         m_frames.push_back({Counts::of(m_state), {}});
         const bool enter = isKeystroke(event.kind) && keystrokeCode(event) == 13;
+        const bool typesPassage = event.kind == Kind::TypeNext &&
+                                  static_cast<std::size_t>(m_state.caretPos) < passage.size();
+        const bool ticks = event.kind == Kind::Tick && timerOn && !m_closed;
         deliver(event);
         const Frame frame = m_frames.back();
         m_frames.pop_back();
         const Counts total = Counts::of(m_state) - frame.start;
         if (!m_frames.empty())
             m_frames.back().nested += total;
-        checkOwnCounts(event.kind, enter, total - frame.nested);
+        const Counts own = total - frame.nested;
+        checkOwnCounts(event.kind, enter, own);
+        // The passage's own next character matches it, whatever its case.
+        if (typesPassage && own.wrong != 0)
+            fail("the passage's next character was scored wrong");
+        if (ticks && m_state.minuteCount != 0)
+            fail("a minute tick left a count");
         check(m_next - 1);
     }
 
@@ -405,6 +420,7 @@ private:
             m_engine.resetClick();
             m_inReset = false;
             m_boxesSincePassageOrReset = 0;
+            m_passageWarned = m_passageWarned && m_closed;
             break;
         case Kind::Tick:
             // The timer ticks only while it runs; it stops when the window closes.
@@ -480,6 +496,7 @@ private:
     bool m_inReset = false;
     int m_boxesInUserEvent = 0;
     int m_boxesSincePassageOrReset = 0;
+    bool m_passageWarned = false; // a warning opened or counted as shown in this passage
 };
 
 void checkState(const PracticeState &state, std::string &broken)
