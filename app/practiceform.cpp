@@ -1,5 +1,6 @@
 #include "practiceform.h"
 
+#include "echolabel.h"
 #include "flatbutton.h"
 #include "fonts.h"
 #include "formlayout.h"
@@ -288,10 +289,7 @@ void PracticeForm::buildControls()
             break;
         }
         case ControlKind::Echo:
-            m_echo = new QLabel(parent);
-            m_echo->setTextFormat(Qt::PlainText);
-            m_echo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            m_echo->setWordWrap(true);
+            m_echo = new EchoLabel(parent);
             m_echo->setAccessibleName(qText(echoName));
             m_echo->setAccessibleDescription(qText(echoDescription));
             widget = m_echo;
@@ -440,16 +438,15 @@ void PracticeForm::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-Text PracticeForm::echo() const
+const Text &PracticeForm::echo() const
 {
-    return m_echoText;
+    return m_echo->echo();
 }
 
-void PracticeForm::setEcho(const Text &caption)
+void PracticeForm::setEcho(Text caption)
 {
-    m_echoText = caption;
-    const QString shown = labelText(qText(caption));
-    m_echo->setText(shown);
+    m_echo->setEcho(std::move(caption));
+    const QString shown = m_echo->text();
     // A screen reader says what the echo is for, then what it shows, as it does for a score.
     m_echo->setAccessibleName(shown.isEmpty() ? qText(echoName) : qText(echoName) + u' ' + shown);
 }

@@ -21,6 +21,7 @@ class QTimer;
 
 namespace riderar {
 
+class EchoLabel;
 class FlatButton;
 class PassageBox;
 
@@ -36,8 +37,8 @@ public:
     const PracticeEngine &engine() const { return m_engine; }
 
     // PracticeControls
-    Text echo() const override;
-    void setEcho(const Text &caption) override;
+    const Text &echo() const override;
+    void setEcho(Text caption) override;
     Text passageText() const override;
     void setPassageText(const Text &text) override;
     void focusPassage() override;
@@ -69,8 +70,7 @@ private:
     bool m_activationRequested = false;
 
     PassageBox *m_passageBox = nullptr;
-    QLabel *m_echo = nullptr;
-    Text m_echoText;
+    EchoLabel *m_echo = nullptr;
     QTimer *m_minuteTimer = nullptr;
     std::array<QLabel *, 5> m_scoreLabels{};
     std::array<FlatButton *, 127> m_keys{}; // Keys by index; empty where no button has it

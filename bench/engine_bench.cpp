@@ -28,8 +28,8 @@ public:
         return has;
     }();
 
-    Text echo() const override { return echoText; }
-    void setEcho(const Text &caption) override { echoText = caption; }
+    const Text &echo() const override { return echoText; }
+    void setEcho(Text caption) override { echoText = std::move(caption); }
     Text passageText() const override { return passage; }
     void setPassageText(const Text &text) override { passage = text; }
     void focusPassage() override {}

@@ -1,6 +1,7 @@
 // The window's cost per keystroke, offscreen: the key event handed to the passage box until
-// every control is updated, with and without painting what changed; and the passage choice's
-// spin, one pass and the passes of a whole 0.08 s spin.
+// every control is updated, with and without painting what changed; the same for a keystroke
+// that finds an echo of 10 or of 30,000 characters; and the passage choice's spin, one pass
+// and the passes of a whole 0.08 s spin.
 
 #include "passagebox.h"
 #include "practiceform.h"
@@ -42,6 +43,9 @@ public:
         press(Qt::Key_A, QString(QChar(next)));
         press(Qt::Key_Backspace, QStringLiteral("\b"));
     }
+
+    /// An exclamation mark, which has no key button: echoed, never the passage's end.
+    void typeExclamationMark() { press(Qt::Key_Exclam, QStringLiteral("!")); }
 
     /// Paints what the keystrokes changed, as the event loop would next.
     void paint() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
@@ -86,6 +90,33 @@ void BM_WindowKeystrokePainted(benchmark::State &run)
     perKeystroke(run);
 }
 
+// A key held on a character without a key button grows the echo without end.
+void keystrokeWithEcho(benchmark::State &run, bool painted)
+{
+    StartedForm practice;
+    const Text echo(static_cast<std::size_t>(run.range(0)), u'!');
+    for (auto _ : run) {
+        run.PauseTiming();
+        practice.form().setEcho(echo);
+        practice.paint();
+        run.ResumeTiming();
+        practice.typeExclamationMark();
+        if (painted)
+            practice.paint();
+    }
+    run.counters["echo"] = static_cast<double>(run.range(0));
+}
+
+void BM_KeystrokeWithEcho(benchmark::State &run)
+{
+    keystrokeWithEcho(run, false);
+}
+
+void BM_KeystrokeWithEchoPainted(benchmark::State &run)
+{
+    keystrokeWithEcho(run, true);
+}
+
 void BM_SpinPass(benchmark::State &run)
 {
     StartedForm practice;
@@ -115,6 +146,8 @@ void BM_PassesOfOneSpin(benchmark::State &run)
 
 BENCHMARK(BM_WindowKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowKeystrokePainted)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeWithEcho)->Arg(10)->Arg(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeWithEchoPainted)->Arg(10)->Arg(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpinPass)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_PassesOfOneSpin)->Unit(benchmark::kMillisecond)->Iterations(10);
 

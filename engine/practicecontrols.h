@@ -39,9 +39,10 @@ class PracticeControls
 public:
     virtual ~PracticeControls() = default;
 
-    /// TypeDataIN: the echo of what was typed, exactly as last set.
-    virtual Text echo() const = 0;
-    virtual void setEcho(const Text &caption) = 0;
+    /// TypeDataIN: the echo of what was typed, exactly as last set. A key held on a character
+    /// without a key button grows it without end, so it is read in place and handed over whole.
+    virtual const Text &echo() const = 0;
+    virtual void setEcho(Text caption) = 0;
 
     /// Text1: the passage box.
     virtual Text passageText() const = 0;

@@ -112,6 +112,7 @@ void PracticeEngine::load()
 
 void PracticeEngine::activate()
 {
+    beginHandler();
     if (m_closed)
         return;
     m_controls.focusPassage();
@@ -123,8 +124,15 @@ void PracticeEngine::windowClosed()
     m_closed = true;
 }
 
+void PracticeEngine::beginHandler()
+{
+    if (m_nesting == 0)
+        m_boxShownInEvent = false;
+}
+
 void PracticeEngine::keyPress(std::int16_t code)
 {
+    beginHandler();
     if (m_closed || !m_state.started)
         return;
     m_state.keyCode = code;
@@ -133,6 +141,7 @@ void PracticeEngine::keyPress(std::int16_t code)
 
 void PracticeEngine::keyClick(std::int16_t index)
 {
+    beginHandler();
     if (m_closed || !m_state.started)
         return;
     if (m_state.keystrokes == lastPassagePosition() && !showRandomWords())
@@ -143,6 +152,7 @@ void PracticeEngine::keyClick(std::int16_t index)
 
 void PracticeEngine::startClick()
 {
+    beginHandler();
     if (m_closed)
         return;
     m_state.started = true;
@@ -152,11 +162,13 @@ void PracticeEngine::startClick()
 
 void PracticeEngine::levelClick(std::int16_t index)
 {
+    beginHandler();
     m_state.level = index;
 }
 
 void PracticeEngine::resetClick()
 {
+    beginHandler();
     if (m_closed)
         return;
     m_state.minuteCount = 0;
@@ -171,6 +183,7 @@ void PracticeEngine::resetClick()
 
 void PracticeEngine::minuteTick()
 {
+    beginHandler();
     if (m_closed)
         return;
     m_controls.setScoreCaption(ScoreDisplay::WordsPerMin, wordsText(m_state.minuteCount));
@@ -289,7 +302,7 @@ bool PracticeEngine::backspaceKey()
         --m_state.caretPos;
     m_controls.focusPassage();
     m_controls.setPassageSelStart(m_state.caretPos);
-    const Text echo = m_controls.echo();
+    const Text &echo = m_controls.echo();
     if (echo.size() > static_cast<std::size_t>(m_state.caretPos))
         m_controls.setEcho(echo.substr(0, static_cast<std::size_t>(m_state.caretPos)));
     m_state.litKey = backspaceCode;
@@ -364,7 +377,11 @@ void PracticeEngine::warnIfInaccurate()
 {
     if (m_state.accuracy >= warningAccuracy || m_state.warned)
         return;
-    m_controls.showMessageBox(warningPrompt, warningTitle, warningStyle);
+    // One box for each user event: a warning that falls due after it counts as shown.
+    if (!m_boxShownInEvent) {
+        m_boxShownInEvent = true;
+        m_controls.showMessageBox(warningPrompt, warningTitle, warningStyle);
+    }
     m_state.warned = true;
 }
 

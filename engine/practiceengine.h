@@ -49,6 +49,10 @@ public:
 private:
     class Nesting;
 
+    /// A handler entered from the event loop begins a new user event; one entered through
+    /// the spin's event processing belongs to the event it interrupts.
+    void beginHandler();
+
     // Each returns false where a step could not be carried out; the caller then stops too.
     [[nodiscard]] bool showRandomWords();
     [[nodiscard]] bool spin();
@@ -69,6 +73,9 @@ private:
     PracticeControls &m_controls;
     int m_nesting = 0;
     bool m_closed = false;
+    /// A warning box was shown during the user event under way: a key held through passage
+    /// ends nests many keystrokes, and each would warn for a passage that only flashed by.
+    bool m_boxShownInEvent = false;
 };
 
 /// The word display rule: a keystroke count as whole words of five, in plain decimal digits.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <set>
@@ -81,6 +82,69 @@ private:
     const PracticeEngine &m_engine;
     int m_deepest = 0;
     int m_presses = 0;
+};
+
+// Counts the warning boxes that open during each user event: from a key press, a mouse click
+// or a timer's event that reaches the window while no engine handler runs, to the next one.
+// Events that the spins let in belong to the user event they interrupt.
+class WarningBoxCounter : public QObject
+{
+public:
+    WarningBoxCounter(const PracticeEngine &engine, const QWidget *window)
+        : m_engine(engine), m_window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~WarningBoxCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    WarningBoxCounter(const WarningBoxCounter &) = delete;
+    WarningBoxCounter &operator=(const WarningBoxCounter &) = delete;
+
+    int boxes() const { return m_boxes; }
+    int mostInOneUserEvent() const { return m_most; }
+    int userEvents() const { return m_userEvents; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Timer:
+            if (m_engine.nesting() == 0 && belongsToWindow(watched)) {
+                ++m_userEvents;
+                m_inThisEvent = 0;
+            }
+            break;
+        case QEvent::Show:
+            if (auto *box = qobject_cast<QMessageBox *>(watched);
+                box && box->objectName() == QStringLiteral("WarningBox")) {
+                ++m_boxes;
+                m_most = std::max(m_most, ++m_inThisEvent);
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool belongsToWindow(const QObject *object) const
+    {
+        for (; object; object = object->parent()) {
+            if (object == m_window)
+                return true;
+        }
+        return false;
+    }
+
+    const PracticeEngine &m_engine;
+    const QWidget *m_window;
+    int m_boxes = 0;
+    int m_most = 0;
+    int m_inThisEvent = 0;
+    int m_userEvents = 0;
 };
 
 struct KeyStroke
@@ -327,6 +391,7 @@ TEST_F(AbuseTest, ARandomStormOfKeysAndClicksLeavesTheWindowConsistentAndRespons
     WarningBoxCloser closer(form.get());
     NestingProbe probe(form->engine());
     passageBox()->installEventFilter(&probe);
+    const WarningBoxCounter boxes(form->engine(), form.get());
 
     start();
     for (int step = 0; step < 2000 && !HasFatalFailure(); ++step)
@@ -335,6 +400,8 @@ TEST_F(AbuseTest, ARandomStormOfKeysAndClicksLeavesTheWindowConsistentAndRespons
 
     // The storm is only a storm if it reached the warning and got keys in during a spin.
     EXPECT_GT(closer.closed(), 0);
+    EXPECT_EQ(boxes.boxes(), closer.closed());
+    EXPECT_EQ(boxes.mostInOneUserEvent(), 1);
     EXPECT_GT(probe.deepest(), 1);
     EXPECT_LE(probe.deepest(), PracticeEngine::maxNesting);
     expectConsistent();
@@ -361,6 +428,7 @@ TEST_F(AbuseTest, AKeyHeldDownAcrossThePassageEndNestsNoDeeperThanTheLimit)
     constexpr int repeats = 3000;
     const KeyStroke held = printable('k');
     probe.reset();
+    const WarningBoxCounter boxes(form->engine(), form.get());
     postKey(passageBox(), QEvent::KeyPress, held, false);
     for (int i = 0; i < repeats; ++i) {
         postKey(passageBox(), QEvent::KeyRelease, held, true);
@@ -370,12 +438,59 @@ TEST_F(AbuseTest, AKeyHeldDownAcrossThePassageEndNestsNoDeeperThanTheLimit)
     drain();
 
     EXPECT_EQ(probe.presses(), repeats + 1);
+    EXPECT_LE(boxes.mostInOneUserEvent(), 1);
     EXPECT_GT(probe.deepest(), 1);
     EXPECT_LE(probe.deepest(), PracticeEngine::maxNesting);
     // The run crossed the end: a new passage began, the caret back near its start.
     EXPECT_LT(form->state().caretPos, text.size() - 3);
     expectConsistent();
     expectResponsive();
+}
+
+// After a wrong letter the accuracy stays low, and every passage that the held key's nested
+// keystrokes show would warn: the user event of the first press opens one box for all of them.
+TEST_F(AbuseTest, AKeyHeldAcrossPassageEndsAfterAWrongLetterOpensOneWarningBoxAUserEvent)
+{
+    struct Held
+    {
+        const char *what;
+        KeyStroke stroke;
+        int repeats;
+    };
+    const Held heldKeys[] = {
+        {"Return", {Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier}, 600},
+        {"Space", {Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier}, 1200},
+    };
+    for (const Held &held : heldKeys) {
+        SCOPED_TRACE(held.what);
+        WarningBoxCloser closer(form.get());
+        QTest::mouseClick(control(QStringLiteral("PickRandomWords")), Qt::LeftButton);
+        const QString text = QString::fromStdU16String(form->passageText());
+        const QChar wrong = text.at(0) == u'q' ? u'z' : u'q';
+        QTest::sendKeyEvent(QTest::Click, passageBox(), Qt::Key_unknown, QString(wrong),
+                            Qt::NoModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&closer] { return closer.closed() == 1; }));
+        ASSERT_TRUE(form->state().warned);
+        const Text first = form->passageText();
+
+        const WarningBoxCounter boxes(form->engine(), form.get());
+        postKey(passageBox(), QEvent::KeyPress, held.stroke, false);
+        for (int i = 0; i < held.repeats; ++i) {
+            postKey(passageBox(), QEvent::KeyRelease, held.stroke, true);
+            postKey(passageBox(), QEvent::KeyPress, held.stroke, true);
+        }
+        postKey(passageBox(), QEvent::KeyRelease, held.stroke, false);
+        drain();
+
+        EXPECT_NE(form->passageText(), first); // the keys ran across passage ends
+        EXPECT_LT(form->state().accuracy, 75);
+        EXPECT_GE(boxes.boxes(), 1);
+        EXPECT_EQ(boxes.mostInOneUserEvent(), 1);
+        EXPECT_EQ(closer.closed(), 1 + boxes.boxes());
+        std::cout << held.what << ": " << boxes.boxes() << " warning boxes in "
+                  << boxes.userEvents() << " user events\n";
+        expectConsistent();
+    }
 }
 
 } // namespace

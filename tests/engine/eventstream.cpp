@@ -160,6 +160,43 @@ bool isDecimalIn(const Text &text, long long low, long long high)
     return value >= low && value <= high;
 }
 
+Text percentText(long long value)
+{
+    return textFromAscii(std::to_string(value));
+}
+
+bool isKeystroke(Kind kind)
+{
+    return kind == Kind::KeyPress || kind == Kind::TypeNext || kind == Kind::KeyClick;
+}
+
+/// The counters that scoring and the minute count change.
+struct Counts
+{
+    double correct = 0;
+    double wrong = 0;
+    double typed = 0;
+    double minute = 0;
+
+    static Counts of(const PracticeState &state)
+    {
+        return {state.correctCount, state.wrongCount, state.typedCount, state.minuteCount};
+    }
+    Counts operator-(const Counts &other) const
+    {
+        return {correct - other.correct, wrong - other.wrong, typed - other.typed,
+                minute - other.minute};
+    }
+    Counts &operator+=(const Counts &other)
+    {
+        correct += other.correct;
+        wrong += other.wrong;
+        typed += other.typed;
+        minute += other.minute;
+        return *this;
+    }
+};
+
 const char *kindName(Kind kind)
 {
     constexpr std::array names{"KeyPress", "TypeNext", "KeyClick", "Start", "Level",
@@ -213,11 +250,64 @@ public:
         ++m_passesWaited;
         while (m_next < m_stream.events.size() && isDue(m_stream.events[m_next]))
             deliverNext(true);
+        // What the spin's history test, right after this, compares its candidate with.
+        std::copy_n(m_state.recentPassages.begin(), m_testedHistory.size(),
+                    m_testedHistory.begin());
+    }
+
+    void setPassageText(const Text &text) override
+    {
+        FakeControls::setPassageText(text);
+        // The choice shows the passage of the level now chosen with the candidate's number,
+        // which no history slot held when the candidate was last tested, after the spin's
+        // last event processing, whatever the choices nested in that left in the history.
+        const std::int16_t number = m_state.spinCounter;
+        if (m_state.level < 0 || m_state.level > 2 || number < 0 || number > 9 ||
+            text != m_state.passages[m_state.level][number])
+            fail("a choice showed another passage than its level's with its number");
+        else if (std::find(m_testedHistory.begin(), m_testedHistory.end(), number) !=
+                 m_testedHistory.end())
+            fail("a choice showed a number that its history test found in the history");
+        m_boxesSincePassageOrReset = 0;
+        m_passageWarned = false;
+    }
+
+    void setScoreCaption(ScoreDisplay display, const Text &caption) override
+    {
+        FakeControls::setScoreCaption(display, caption);
+        if (display != ScoreDisplay::Accuracy || m_inReset)
+            return;
+        // A keystroke's accuracy: correct over scored, the quotient first, rounded down.
+        if (m_state.typedCount <= 0) {
+            fail("an accuracy was shown with no scored keystroke");
+            return;
+        }
+        const double quotient = static_cast<double>(m_state.correctCount) / m_state.typedCount;
+        if (caption != percentText(static_cast<long long>(std::floor(quotient * 100))))
+            fail("the accuracy shown is not the correct share rounded down");
+        // warned tells whether a warning opened or counted as shown since the passage began
+        // or the scores were reset.
+        if (m_state.warned != m_passageWarned)
+            fail("warned does not tell whether the passage was warned of");
+        // Below 75 with no warning yet in this passage, a box is due, unless one has opened
+        // in this user event already: then the warning counts as shown.
+        m_warning = m_state.accuracy >= 75 || m_passageWarned ? Warning::None
+                    : m_boxesInUserEvent > 0                  ? Warning::CountsAsShown
+                                                              : Warning::Due;
+        m_passageWarned = m_passageWarned || m_warning != Warning::None;
     }
 
     void showMessageBox(const Text &, const Text &, int) override
     {
         calls.push_back("showMessageBox");
+        if (m_warning != Warning::Due || m_state.warned || m_state.accuracy >= 75)
+            fail("a warning box opened that no warning rule opens");
+        m_warning = Warning::None;
+        ++stats.warningBoxes;
+        if (++m_boxesInUserEvent > 1)
+            fail("two warning boxes opened in one user event");
+        if (++m_boxesSincePassageOrReset > 1)
+            fail("two warning boxes opened with no passage change or reset between");
         // The box is modal: of the window's events only the timer's get through.
         while (m_next < m_stream.events.size() && m_stream.events[m_next].kind == Kind::Tick &&
                isDue(m_stream.events[m_next]))
@@ -237,8 +327,70 @@ private:
         ++stats.events;
         if (nested)
             ++stats.nestedEvents;
+        if (!nested)
+            m_boxesInUserEvent = 0;
+        m_frames.push_back({Counts::of(m_state), {}});
+        const bool enter = isKeystroke(event.kind) && keystrokeCode(event) == 13;
+        const bool typesPassage = event.kind == Kind::TypeNext &&
+                                  static_cast<std::size_t>(m_state.caretPos) < passage.size();
+        const bool ticks = event.kind == Kind::Tick && timerOn && !m_closed;
         deliver(event);
+        const Frame frame = m_frames.back();
+        m_frames.pop_back();
+        const Counts total = Counts::of(m_state) - frame.start;
+        if (!m_frames.empty())
+            m_frames.back().nested += total;
+        const Counts own = total - frame.nested;
+        checkOwnCounts(event.kind, enter, own);
+        // The passage's own next character matches it, whatever its case.
+        if (typesPassage && own.wrong != 0)
+            fail("the passage's next character was scored wrong");
+        if (ticks && m_state.minuteCount != 0)
+            fail("a minute tick left a count");
         check(m_next - 1);
+    }
+
+    /// The code that a keystroke event hands to the engine, Keys' index for a click.
+    std::int16_t keystrokeCode(const StreamEvent &event) const
+    {
+        switch (event.kind) {
+        case Kind::TypeNext:
+            return nextPassageCode(m_state, passage);
+        case Kind::KeyClick: {
+            const auto &indexes = keyIndexList();
+            return static_cast<std::int16_t>(
+                indexes[static_cast<std::uint16_t>(event.value) % indexes.size()]);
+        }
+        default:
+            return event.value;
+        }
+    }
+
+    /// What a handler changed in the counts itself, the handlers nested in it aside.
+    void checkOwnCounts(Kind kind, bool enter, const Counts &own)
+    {
+        if (isKeystroke(kind)) {
+            if (enter && (own.correct != 0 || own.wrong != 0 || own.typed != 0))
+                fail("an Enter was scored");
+            if (own.typed < 0 || own.typed > 1 || own.correct + own.wrong != own.typed)
+                fail("a keystroke was scored other than once or not at all");
+            if (own.minute < 0 || own.minute > 1)
+                fail("a keystroke was counted for the speed more than once");
+        } else if (kind == Kind::Reset) {
+            if (!m_closed && (m_state.typedCount != 0 || m_state.minuteCount != 0))
+                fail("a reset left a count");
+        } else if (own.correct != 0 || own.wrong != 0 || own.typed != 0) {
+            fail("a handler other than a keystroke or a reset changed the scores");
+        }
+        // The warning that a keystroke owed is settled before it returns.
+        if (m_warning == Warning::Due)
+            fail("a warning fell due and no box opened");
+        if (m_warning == Warning::CountsAsShown) {
+            ++stats.warningsCountedAsShown;
+            if (!m_state.warned)
+                fail("a warning that counts as shown left warned false");
+        }
+        m_warning = Warning::None;
     }
 
     void deliver(const StreamEvent &event)
@@ -264,7 +416,11 @@ private:
                 static_cast<std::int16_t>(static_cast<std::uint16_t>(event.value) % 3));
             break;
         case Kind::Reset:
+            m_inReset = true;
             m_engine.resetClick();
+            m_inReset = false;
+            m_boxesSincePassageOrReset = 0;
+            m_passageWarned = m_passageWarned && m_closed;
             break;
         case Kind::Tick:
             // The timer ticks only while it runs; it stops when the window closes.
@@ -321,6 +477,26 @@ private:
     bool m_closed = false;
     bool m_wasStarted = false;
     std::optional<StreamFailure> m_failure;
+
+    // Exact rules, checked as the handlers run.
+    struct Frame
+    {
+        Counts start;  // the counts when the handler began
+        Counts nested; // what the handlers nested in it changed
+    };
+    std::vector<Frame> m_frames;
+    std::array<std::int16_t, 8> m_testedHistory{};
+    enum class Warning
+    {
+        None,
+        Due,
+        CountsAsShown,
+    };
+    Warning m_warning = Warning::None;
+    bool m_inReset = false;
+    int m_boxesInUserEvent = 0;
+    int m_boxesSincePassageOrReset = 0;
+    bool m_passageWarned = false; // a warning opened or counted as shown in this passage
 };
 
 void checkState(const PracticeState &state, std::string &broken)
@@ -442,6 +618,8 @@ std::optional<StreamFailure> runStream(const EventStream &stream, StreamStats *s
         stats->nestedEvents += runner->stats.nestedEvents;
         stats->passes += runner->stats.passes;
         stats->deepestNesting = std::max(stats->deepestNesting, runner->stats.deepestNesting);
+        stats->warningBoxes += runner->stats.warningBoxes;
+        stats->warningsCountedAsShown += runner->stats.warningsCountedAsShown;
     }
     return failure;
 }

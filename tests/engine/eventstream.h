@@ -65,10 +65,12 @@ EventStream decodeStream(std::span<const std::uint8_t> bytes);
 
 struct StreamStats
 {
-    long long events = 0;       ///< events handed to the engine
-    long long nestedEvents = 0; ///< of them, those handled inside another handler
-    long long passes = 0;       ///< event-processing passes of the spins
-    int deepestNesting = 0;     ///< the engine's nesting depth at its deepest
+    long long events = 0;                 ///< events handed to the engine
+    long long nestedEvents = 0;           ///< of them, those handled inside another handler
+    long long passes = 0;                 ///< event-processing passes of the spins
+    int deepestNesting = 0;               ///< the engine's nesting depth at its deepest
+    long long warningBoxes = 0;           ///< warning boxes opened
+    long long warningsCountedAsShown = 0; ///< warnings due after a box in the same user event
 };
 
 struct StreamFailure

@@ -50,11 +50,15 @@ TEST(EventStream, RandomStreamsKeepEveryInvariant)
     }
     std::cout << sequences << " streams from seed " << firstSeed << ": " << stats.events
               << " events, " << stats.nestedEvents << " of them nested, " << stats.passes
-              << " event-processing passes, deepest nesting " << stats.deepestNesting << '\n';
+              << " event-processing passes, deepest nesting " << stats.deepestNesting << ", "
+              << stats.warningBoxes << " warning boxes, " << stats.warningsCountedAsShown
+              << " warnings counted as shown\n";
     // The streams reach what they are meant to probe.
     EXPECT_GT(stats.nestedEvents, stats.events / 100);
+    EXPECT_GT(stats.warningBoxes, 0);
     if (sequences >= 100) {
         EXPECT_EQ(stats.deepestNesting, PracticeEngine::maxNesting);
+        EXPECT_GT(stats.warningsCountedAsShown, 0);
     }
 }
 

@@ -67,11 +67,11 @@ public:
 
     Text caption(ScoreDisplay display) const { return captions[static_cast<std::size_t>(display)]; }
 
-    Text echo() const override { return echoText; }
-    void setEcho(const Text &caption) override
+    const Text &echo() const override { return echoText; }
+    void setEcho(Text caption) override
     {
         calls.push_back("setEcho");
-        echoText = caption;
+        echoText = std::move(caption);
     }
     Text passageText() const override { return passage; }
     void setPassageText(const Text &text) override

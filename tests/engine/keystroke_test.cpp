@@ -80,6 +80,29 @@ TEST_P(KeystrokeKinds, HaveTheirNetEffect)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, KeystrokeKinds, ::testing::ValuesIn(kindCases), ByWhat());
 
+TEST_F(EngineTest, ALetterMatchesThePassageInEitherCase)
+{
+    struct Case
+    {
+        Text passage;
+        char16_t key;
+        float correct;
+    };
+    const Case cases[] = {
+        {u"Abc", u'a', 1},
+        {u"Abc", u'A', 1},
+        {u"abc", u'A', 1},
+        {u"Abc", u'B', 0},
+    };
+    for (const Case &c : cases) {
+        startWith(c.passage);
+        engine.resetClick();
+        engine.keyPress(static_cast<std::int16_t>(c.key));
+        EXPECT_EQ(state.correctCount, c.correct) << std::string(1, static_cast<char>(c.key));
+        EXPECT_EQ(state.typedCount, 1);
+    }
+}
+
 TEST_F(EngineTest, ACharacterHighlightsTheNextOneAndShowsTheScores)
 {
     startWith(seedPassage);

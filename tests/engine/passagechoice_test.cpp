@@ -129,6 +129,24 @@ TEST_F(EngineTest, ARejectedCandidateStartsANewSpin)
     EXPECT_EQ(controls.eventPasses, 7);
 }
 
+// Each slot bars its number on its own: with one pass a spin, the candidate after the counter
+// stands in that slot alone and is rejected, and the next number is picked.
+TEST_F(EngineTest, EveryOneOfTheEightHistorySlotsBarsItsNumber)
+{
+    for (int slot = 0; slot < 8; ++slot) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        state.recentPassages.fill(marker);
+        state.recentPassages[static_cast<std::size_t>(slot)] = 5;
+        state.historyPos = static_cast<std::int16_t>((slot + 3) % 7);
+        state.spinCounter = 4;
+        const int passesBefore = controls.eventPasses;
+        engine.startClick();
+        EXPECT_EQ(state.spinCounter, 6);
+        EXPECT_EQ(controls.eventPasses - passesBefore, 2);
+        EXPECT_EQ(controls.passage, state.passages[1][6]);
+    }
+}
+
 TEST_F(EngineTest, ALevelClickChangesOnlyTheLevelOfTheNextPick)
 {
     engine.startClick();

@@ -123,6 +123,43 @@ TEST_F(NestedTest, ANestedKeystrokeAtThePassagesEndMakesAChoiceOfItsOwn)
     expectInvariants();
 }
 
+// Each nested keystroke at the passage's end makes a choice of its own, and each choice's
+// passage starts with warned false: only the first warning that falls due in one user event
+// opens a box, the others count as shown.
+TEST_F(NestedTest, NestedKeystrokesAtAPassagesEndOpenOneWarningBoxForTheUserEvent)
+{
+    for (const int nested : {0, 1, 2, 5, 20}) {
+        SCOPED_TRACE(nested);
+        startWith(u"abc");
+        engine.resetClick();
+        type(u"x"); // wrong: the accuracy falls to 0 and stays below 75
+        ASSERT_EQ(controls.messageBoxes.size(), 1u);
+        controls.messageBoxes.clear();
+        int left = nested;
+        controls.onProcessEvents = [&](int) {
+            if (left > 0) {
+                --left;
+                engine.keyPress('x');
+            }
+        };
+        type(u"x"); // reaches the end; every spin lets the next wrong key in
+        controls.onProcessEvents = nullptr;
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(state.typedCount, 2 + nested);
+        EXPECT_EQ(controls.messageBoxes.size(), 1u);
+        EXPECT_TRUE(state.warned); // for the passage the user now sees
+        expectInvariants();
+
+        // The next user event warns again where a new passage lets it.
+        type(u"x");
+        EXPECT_EQ(controls.messageBoxes.size(), 1u);
+        engine.startClick();
+        type(u"!x");
+        EXPECT_EQ(controls.messageBoxes.size(), 2u);
+        controls.messageBoxes.clear();
+    }
+}
+
 TEST_F(NestedTest, AKeyClickInASpinBeforeItsOwnKeystrokeIsProcessedNested)
 {
     startWith(u"abcdef");
