@@ -685,6 +685,27 @@ TEST_F(X11Practice, ALevelButtonClickedAndThePictureReachedByTabShowAFocusMark)
     EXPECT_TRUE(server.grab(window, picture) == pictureAtRest) << "the picture kept its mark";
 }
 
+TEST_F(X11Practice, ReturnHeldAcrossPassageEndsAfterAWrongLetterLeavesAtMostOneWarningToClose)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(press({"backslash"}));
+    ASSERT_TRUE(eventually([&] { return warningBoxes().size() == 1; })) << "no warning";
+    ASSERT_NO_FATAL_FAILURE(press({"Return"}));
+    ASSERT_TRUE(eventually([&] { return warningBoxes().empty(); }));
+
+    // Eight seconds of Return at the auto-repeat rate of 60 a second: keystrokes fall into
+    // passage choices, which nest. A box that comes up while the key is held closes with it.
+    ASSERT_NO_FATAL_FAILURE(xdotool({"key", "--repeat", "480", "--delay", "16", "Return"}));
+    int left = 0;
+    while (eventually([&] { return !warningBoxes().empty(); }, 1500ms) && left < 50) {
+        ++left;
+        ASSERT_NO_FATAL_FAILURE(press({"Return"}));
+        ASSERT_TRUE(eventually([&] { return warningBoxes().size() < 2; }));
+    }
+    EXPECT_LE(left, 1) << "warning boxes left to close one after another";
+}
+
 TEST_F(X11Practice, TheCloseBoxEndsTheProgramWithStatusZero)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
