@@ -471,7 +471,10 @@ TEST_F(AbuseTest, AKeyHeldAcrossPassageEndsAfterAWrongLetterOpensOneWarningBoxAU
                             Qt::NoModifier);
         ASSERT_TRUE(QTest::qWaitFor([&closer] { return closer.closed() == 1; }));
         ASSERT_TRUE(form->state().warned);
-        const Text first = form->passageText();
+        // A passage may come back after others, so the passages shown are counted as they come.
+        int passagesShown = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            passageBox(), &QPlainTextEdit::textChanged, form.get(), [&] { ++passagesShown; });
 
         const WarningBoxCounter boxes(form->engine(), form.get());
         postKey(passageBox(), QEvent::KeyPress, held.stroke, false);
@@ -482,13 +485,14 @@ TEST_F(AbuseTest, AKeyHeldAcrossPassageEndsAfterAWrongLetterOpensOneWarningBoxAU
         postKey(passageBox(), QEvent::KeyRelease, held.stroke, false);
         drain();
 
-        EXPECT_NE(form->passageText(), first); // the keys ran across passage ends
+        QObject::disconnect(counting);
+        EXPECT_GE(passagesShown, 2) << "the keys did not run across passage ends";
         EXPECT_LT(form->state().accuracy, 75);
         EXPECT_GE(boxes.boxes(), 1);
         EXPECT_EQ(boxes.mostInOneUserEvent(), 1);
         EXPECT_EQ(closer.closed(), 1 + boxes.boxes());
         std::cout << held.what << ": " << boxes.boxes() << " warning boxes in "
-                  << boxes.userEvents() << " user events\n";
+                  << boxes.userEvents() << " user events across " << passagesShown << " passages\n";
         expectConsistent();
     }
 }

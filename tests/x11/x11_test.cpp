@@ -462,16 +462,21 @@ TEST_F(X11Practice, TheNextCharacterStandsOutInWhiteOnNavyOnWideAndNarrowLetters
     ASSERT_EQ(targets.size(), 4u) << "no wide or no narrow letter in the passage";
     std::size_t typed = 0;
     for (const HighlightTarget &target : targets) {
-        ASSERT_NO_FATAL_FAILURE(type(text.substr(typed, target.at - typed)));
-        typed = target.at;
-        // Once the box shows the same for a while, the keys typed have all been handled.
-        Image image;
-        ASSERT_TRUE(eventually([&] {
-            image = passageImage();
-            std::this_thread::sleep_for(150ms);
-            return image == passageImage() && image.boundsOf(isHighlight).width > 0;
-        })) << target.what
-            << ": no highlight";
+        // A key at a time, each once the one before has moved the highlight on: a busy machine
+        // may hold the program back for a while, and then the block would be measured early.
+        for (; typed < target.at; ++typed) {
+            const Rect before = highlight();
+            if (text[typed] == '\n')
+                ASSERT_NO_FATAL_FAILURE(press({"Return"}));
+            else
+                ASSERT_NO_FATAL_FAILURE(type(text.substr(typed, 1)));
+            ASSERT_TRUE(eventually([&] {
+                const Rect now = highlight();
+                return now.x != before.x || now.y != before.y || now.width != before.width;
+            })) << "the highlight did not move on at position "
+                << typed;
+        }
+        const Image image = passageImage();
         const Rect block = image.boundsOf(isHighlight);
         EXPECT_GE(block.width, 6) << target.what;
         EXPECT_GE(block.height, 14) << target.what << ": not as tall as a line";
