@@ -43,12 +43,16 @@ EchoLabel::EchoLabel(QWidget *parent) : QLabel(parent)
 
 EchoLabel::~EchoLabel() = default;
 
+QString labelLines(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar(carriageReturn), QChar(lineFeed));
+    return text;
+}
+
 QString EchoLabel::onScreen(TextView echo)
 {
-    QString shown = QString::fromUtf16(echo.data(), static_cast<qsizetype>(echo.size()));
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QChar(carriageReturn), QChar(lineFeed));
-    return shown;
+    return labelLines(QString::fromUtf16(echo.data(), static_cast<qsizetype>(echo.size())));
 }
 
 void EchoLabel::setEcho(Text echo)

@@ -316,10 +316,10 @@ void PassageBox::paintHighlight(QPainter &painter, const Highlight &shown) const
     const Place place = placeOf(shown.documentPos);
     QTextCharFormat white;
     white.setForeground(highlightText);
-    QTextCharFormat left;
-    left.setForeground(Qt::transparent);
+    QTextCharFormat leftOut;
+    leftOut.setForeground(Qt::transparent);
     place.block.layout()->draw(&painter, place.origin,
-                               {{0, place.block.length(), white}, {place.inBlock, 1, left}},
+                               {{0, place.block.length(), white}, {place.inBlock, 1, leftOut}},
                                QRectF(shown.block));
 
     // The character itself with its stems on whole pixels, so that even the single stroke of
@@ -328,13 +328,11 @@ void PassageBox::paintHighlight(QPainter &painter, const Highlight &shown) const
     crisp.setHintingPreference(QFont::PreferFullHinting);
     painter.setFont(crisp);
     painter.setPen(highlightText);
-    const QString character =
-        shown.lineEnd ? QString(QChar(returnSign)) : place.block.text().mid(place.inBlock, 1);
     if (shown.lineEnd) {
-        painter.drawText(shown.block, Qt::AlignCenter, character);
+        painter.drawText(shown.block, Qt::AlignCenter, QString(QChar(returnSign)));
     } else {
         painter.drawText(QPointF(place.x, place.origin.y() + place.line.y() + place.line.ascent()),
-                         character);
+                         place.block.text().mid(place.inBlock, 1));
     }
 }
 

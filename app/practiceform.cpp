@@ -135,14 +135,6 @@ QFont fontFor(FontChoice choice, const QFont &window)
     return window;
 }
 
-// CR LF and a lone CR start a new line in a label, which breaks lines at LF only.
-QString labelText(QString shown)
-{
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(u'\r', u'\n');
-    return shown;
-}
-
 // A key button's name is its array's with its index: "Keys(97)", "Key(1)".
 QString keyObjectName(const KeySpec &row)
 {
@@ -524,7 +516,7 @@ void PracticeForm::showMessageBox(const Text &prompt, const Text &title, int)
     // The prompt's LF CR is one line break on screen.
     QString shown = qText(prompt);
     shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::NoIcon, qText(title), labelText(shown), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, qText(title), labelLines(shown), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("WarningBox"));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

@@ -64,6 +64,15 @@ inline Rect controlPlace(std::string_view name, int scale)
     return pixelRect(left + row.left, top + row.top, row.width, row.height, scale);
 }
 
+/// The block under the next character to type is navy, its character white. Neither the
+/// passage (black on light yellow and their blends, as much green as red) nor the caret, which
+/// inverts the light yellow it covers to (0, 0, 127), has a pixel of exactly that colour.
+inline constexpr Rgb highlightNavy{0, 0, 128};
+inline bool isHighlight(Rgb p)
+{
+    return p == highlightNavy;
+}
+
 /// A place in a passage where the highlight is worth a look, as a position in the passage's
 /// lines joined by one "\n" each, which is how xdotool types them.
 struct HighlightTarget

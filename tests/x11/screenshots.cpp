@@ -89,9 +89,7 @@ bool shootDetails(const std::filesystem::path &folder)
         server.tool({"xdotool", "type", "--delay", "30", text.substr(typed, target.at - typed)});
         typed = target.at;
         std::this_thread::sleep_for(500ms);
-        const Rect block = server.grab(window, box).boundsOf([](Rgb p) {
-            return p == Rgb{0, 0, 128};
-        });
+        const Rect block = server.grab(window, box).boundsOf(isHighlight);
         const Rect shown{box.x + block.x - 20, box.y + block.y - 3, block.width + 40,
                          block.height + 6};
         const std::string name = target.what.substr(target.what.find(' ') + 1);

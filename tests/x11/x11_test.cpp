@@ -70,15 +70,6 @@ bool hasKey(char16_t c)
     return false;
 }
 
-// The block under the next character to type is navy, its character white. Neither the
-// passage (black on light yellow and their blends, as much green as red) nor the caret, which
-// inverts the light yellow it covers to (0, 0, 127), has a pixel of exactly that colour.
-constexpr Rgb highlightNavy{0, 0, 128};
-bool isHighlight(Rgb p)
-{
-    return p == highlightNavy;
-}
-
 // The echo's yellow text on navy.
 bool isEchoInk(Rgb p)
 {
@@ -286,6 +277,16 @@ protected:
     std::vector<Window> warningBoxes() const
     {
         return server.findWindows(utf8(PracticeEngine::warningTitle));
+    }
+
+    /// A backslash, which no passage holds, drops the accuracy to 0: the warning comes, and
+    /// Enter closes it.
+    void warnAndClose() const
+    {
+        ASSERT_NO_FATAL_FAILURE(press({"backslash"}));
+        ASSERT_TRUE(eventually([&] { return warningBoxes().size() == 1; })) << "no warning";
+        ASSERT_NO_FATAL_FAILURE(press({"Return"}));
+        ASSERT_TRUE(eventually([&] { return warningBoxes().empty(); })) << "Enter did not close it";
     }
 
     void closeWarningIfShown() const
@@ -598,11 +599,7 @@ TEST_F(X11Practice, TheWarningComesOncePerPassageEnterClosesItAndAltRArmsItAgain
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(start());
 
-    // A backslash is in no passage: the accuracy falls to 0 at once.
-    ASSERT_NO_FATAL_FAILURE(press({"backslash"}));
-    ASSERT_TRUE(eventually([&] { return warningBoxes().size() == 1; })) << "no warning";
-    ASSERT_NO_FATAL_FAILURE(press({"Return"}));
-    ASSERT_TRUE(eventually([&] { return warningBoxes().empty(); })) << "Enter did not close it";
+    ASSERT_NO_FATAL_FAILURE(warnAndClose());
     ASSERT_TRUE(eventually([&] { return lit(u'\\'); }));
 
     ASSERT_NO_FATAL_FAILURE(press({"backslash", "backslash"}));
@@ -694,10 +691,7 @@ TEST_F(X11Practice, ReturnHeldAcrossPassageEndsAfterAWrongLetterLeavesAtMostOneW
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(press({"backslash"}));
-    ASSERT_TRUE(eventually([&] { return warningBoxes().size() == 1; })) << "no warning";
-    ASSERT_NO_FATAL_FAILURE(press({"Return"}));
-    ASSERT_TRUE(eventually([&] { return warningBoxes().empty(); }));
+    ASSERT_NO_FATAL_FAILURE(warnAndClose());
 
     // Eight seconds of Return at the auto-repeat rate of 60 a second: keystrokes fall into
     // passage choices, which nest. A box that comes up while the key is held closes with it.
