@@ -39,13 +39,20 @@ UPPER_ENTER = "Enter 键的上半部分"
 WINDOW = "Riderar指法练习" + " " * 49 + "riderar.typing@example.com"
 # Roles that a user reaches and that must therefore be named.
 INTERACTIVE = {"push button", "radio button", "text", "image", "label"}
+# AT-SPI 2.56 renamed the push button role "button"; the role is the same one.
+PUSH_BUTTON = getattr(Atspi.Role, "PUSH_BUTTON", None) or Atspi.Role.BUTTON
+
+
+def role_name(accessible):
+    role = accessible.get_role()
+    return "push button" if role == PUSH_BUTTON else accessible.get_role_name()
 
 
 class Node:
     def __init__(self, accessible, depth):
         self.accessible = accessible
         self.depth = depth
-        self.role = accessible.get_role_name()
+        self.role = role_name(accessible)
         self.name = accessible.get_name() or ""
         self.description = accessible.get_description() or ""
         self.states = accessible.get_state_set()
@@ -146,7 +153,7 @@ def wait_for(condition, timeout=10):
 
 def press(node):
     accessible = node.accessible
-    return "Action" in accessible.get_interfaces() and accessible.do_action(0)
+    return "Action" in accessible.get_interfaces() and Atspi.Action.do_action(accessible, 0)
 
 
 def score_name(app, caption):
@@ -163,7 +170,8 @@ def passage_text(app):
     for node in tree(app):
         accessible = node.accessible
         if node.role == "text" and "Text" in accessible.get_interfaces():
-            return accessible.get_text(0, accessible.get_character_count())
+            # Through the interface: in AT-SPI 2.56, Accessible.get_text is another, older call.
+            return Atspi.Text.get_text(accessible, 0, Atspi.Text.get_character_count(accessible))
     return ""
 
 
