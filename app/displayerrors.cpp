@@ -17,6 +17,7 @@ namespace {
 enum class Report
 {
     Other,       // anything else: printed as Qt would
+    Noise,       // tells the user nothing they could act on: dropped
     PlatformTry, // one platform failed to start; Qt may still try the next one
     NoPlatform,  // every platform failed: Qt aborts after this
     X11Lost,     // the X server went away; Qt exits after this
@@ -29,9 +30,17 @@ struct QtReport
     Report report;
 };
 
-// What Qt 6.4 and its xcb and Wayland platforms print when a display cannot be reached.
+// What Qt 6.4 to 6.8 and their xcb and Wayland platforms print when a display cannot be
+// reached, and two notices that are noise here.
 // clang-format off
 constexpr std::array qtReports{
+    // Qt 6.5 and later add this to every failed start of the xcb platform, display or not; the
+    // package depends on the library it names.
+    QtReport{"From 6.5.0, xcb-cursor0 or libxcb-cursor0 is needed",             Report::Noise},
+    // A compositor sends "no keymap" when its last keyboard goes: one unplugged, or a virtual
+    // keyboard closed, as an on-screen keyboard or a typing tool does after each use. Keys
+    // typed afterwards bring their keymap with them.
+    QtReport{"unknown keymap format: 0",                                         Report::Noise},
     QtReport{"could not connect to display",                                     Report::PlatformTry},
     QtReport{"Failed to create wl_display",                                      Report::PlatformTry},
     QtReport{"Could not load the Qt platform plugin",                            Report::PlatformTry},
@@ -156,6 +165,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     case Report::Other:
         printLine(qFormatLogMessage(type, context, message).toLocal8Bit());
         return;
+    case Report::Noise:
     case Report::PlatformTry:
         return;
     case Report::NoPlatform:

@@ -1,11 +1,13 @@
 #include "displayerrors.h"
 #include "practiceform.h"
+#include "utf8locale.h"
 
 #include <QApplication>
 #include <QStyleHints>
 
 int main(int argc, char *argv[])
 {
+    riderar::chooseUtf8CharacterType();
     riderar::reportDisplayErrorsPlainly();
     QApplication app(argc, argv);
     // Ties the window to its menu entry and icon (the Wayland app id, the X11 startup notice).

@@ -108,10 +108,16 @@ sway_shows_program() {
 }
 
 startup_cases() {
-    local nowhere
+    local nowhere locale
     nowhere=$(silent_display)
-    check_start "no display" \
-        "riderar-typing: no display to open the window on; set DISPLAY for X11 or WAYLAND_DISPLAY for Wayland"
+    # Whatever the locale: Qt 6.5 and later would add a warning of their own where it is not
+    # UTF-8, or names one that is not installed.
+    for locale in "" LANG=C LC_ALL=C LC_ALL=POSIX LC_CTYPE=C LANG=C.UTF-8 LANG=de_DE.ISO-8859-1 \
+        LC_ALL=zz_ZZ; do
+        check_start "no display${locale:+, $locale}" \
+            "riderar-typing: no display to open the window on; set DISPLAY for X11 or WAYLAND_DISPLAY for Wayland" \
+            ${locale:+"$locale"}
+    done
     check_start "DISPLAY with nothing on it" \
         "riderar-typing: cannot connect to the X11 display \"$nowhere\"; set DISPLAY to a running X server" \
         DISPLAY="$nowhere"
