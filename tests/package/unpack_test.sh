@@ -58,8 +58,53 @@ placeholders=$(grep -rIl -E 'https?://[^[:space:]<>"]*example\.(com|org|net)' "$
 
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop" ||
     fail "desktop-file-validate"
-appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
-    fail "appstreamcli validate"
+
+# The catalogue entry validates as lintian validates it, the whole tree. Without a homepage,
+# AppStream 1.0 warns of that, and only of that: the package's one lintian override says why.
+overrides="$root/usr/share/lintian/overrides/riderar-typing"
+appstream_version=$(appstreamcli --version | grep -o '[0-9][0-9.]*' | head -n 1)
+if grep -q '<url type="homepage">' "$metainfo"; then
+    homepage=yes
+    [ ! -e "$overrides" ] || fail "a package with a homepage carries lintian overrides"
+elif [ "${appstream_version%%.*}" -lt 1 ]; then
+    # Nothing to override: AppStream before 1.0 asks for no homepage, and lintian before it
+    # rejects an override of a report it does not know.
+    homepage=no
+    [ ! -e "$overrides" ] || fail "AppStream $appstream_version, and lintian overrides"
+else
+    homepage=no
+    [ -s "$overrides" ] || fail "no homepage, and no lintian override that says why"
+    rules=$(grep -Ev '^[[:space:]]*(#|$)' "$overrides")
+    [ "$rules" == "riderar-typing: appstream-metadata-validation-failed" ] ||
+        fail "lintian overrides other than the missing homepage's: $rules"
+    grep -q '^# .*homepage' "$overrides" || fail "the lintian override gives no reason"
+fi
+status=0
+appstreamcli validate-tree --no-net "$root" >"$scratch/appstream" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+    # Errors and warnings fail validation; all but the missing homepage's are faults.
+    others=$(grep -E '^[EW]: ' "$scratch/appstream" | grep -Ev '^W: [^ ]+: url-homepage-missing$' || true)
+    [ "$homepage" == no ] && [ -z "$others" ] && grep -q 'url-homepage-missing$' "$scratch/appstream" ||
+        fail "appstreamcli validate-tree: $(cat "$scratch/appstream")"
+fi
+echo "appstreamcli $appstream_version:" \
+    "$(grep -v '^[[:space:]]*$' "$scratch/appstream" | tail -n 1)"
+
+# A packager's homepage: named in the catalogue entry and the package, and no override.
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+homepage_url="https://riderar.invalid/typing?a=1&b=2"
+cmake -S "$source_dir" -B "$scratch/homepage" -G Ninja -DRIDERAR_BUILD_TESTS=OFF \
+    -DRIDERAR_BUILD_BENCH=OFF -DRIDERAR_HOMEPAGE="$homepage_url" >"$scratch/homepage.log" 2>&1 ||
+    fail "configuring with a homepage: $(tail -n 20 "$scratch/homepage.log")"
+configured="$scratch/homepage/app/$app_id.metainfo.xml"
+grep -qF "<url type=\"homepage\">${homepage_url//&/&amp;}</url>" "$configured" ||
+    fail "the catalogue entry does not name the homepage it was given"
+appstreamcli validate --no-net "$configured" >"$scratch/appstream" 2>&1 ||
+    fail "with a homepage, appstreamcli validate: $(cat "$scratch/appstream")"
+grep -qF "set(CPACK_DEBIAN_PACKAGE_HOMEPAGE \"$homepage_url\")" "$scratch/homepage/CPackConfig.cmake" ||
+    fail "the package has no Homepage field"
+! grep -q lintian "$scratch/homepage/app/cmake_install.cmake" ||
+    fail "with a homepage, the package still installs a lintian override"
 
 if command -v lintian >/dev/null; then
     lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 ||
