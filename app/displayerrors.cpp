@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,7 @@ struct QtReport
 };
 
 // What Qt 6.4 to 6.8 and their xcb and Wayland platforms print when a display cannot be
-// reached, and two notices that are noise here.
+// reached, and notices that are noise here.
 // clang-format off
 constexpr std::array qtReports{
     // Qt 6.5 and later add this to every failed start of the xcb platform, display or not; the
@@ -41,6 +43,9 @@ constexpr std::array qtReports{
     // keyboard closed, as an on-screen keyboard or a typing tool does after each use. Keys
     // typed afterwards bring their keymap with them.
     QtReport{"unknown keymap format: 0",                                         Report::Noise},
+    // Without XDG_RUNTIME_DIR, Qt looks for a sandbox's marker file in its stand-in folder and
+    // says so; nothing else here uses that folder.
+    QtReport{"QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to",            Report::Noise},
     QtReport{"could not connect to display",                                     Report::PlatformTry},
     QtReport{"Failed to create wl_display",                                      Report::PlatformTry},
     QtReport{"Could not load the Qt platform plugin",                            Report::PlatformTry},
@@ -74,14 +79,34 @@ QByteArray x11Display()
 
 QByteArray waylandDisplay()
 {
-    const QByteArray name = qgetenv("WAYLAND_DISPLAY");
-    return name.isEmpty() ? QByteArrayLiteral("wayland-0") : name; // libwayland's default
+    if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return QByteArrayLiteral("wayland-0"); // libwayland's default
+    return qgetenv("WAYLAND_DISPLAY");
 }
 
-// Qt reports only that no platform started; which ones it tried follows from the variables it
-// chose them by: QT_QPA_PLATFORM's list when set, else Wayland before X11 when WAYLAND_DISPLAY is
-// set or the session is a Wayland one, else X11.
-QByteArrayList platformsTried()
+// libwayland finds a display that is not a path in XDG_RUNTIME_DIR, which must be one; without
+// it, it prints a line of its own and fails. Empty when that is not why Wayland cannot be had.
+QByteArray waylandRuntimeFault()
+{
+    if (waylandDisplay().startsWith('/'))
+        return {};
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return QByteArrayLiteral("XDG_RUNTIME_DIR is unset");
+    if (!runtime.startsWith('/'))
+        return QByteArrayLiteral("XDG_RUNTIME_DIR is not an absolute path");
+    return {};
+}
+
+struct Platform
+{
+    QByteArray entry; // as QT_QPA_PLATFORM gives it, arguments included
+    QByteArray name;  // xcb, wayland, wayland-egl, ...
+};
+
+// The platforms Qt tries, in order: QT_QPA_PLATFORM's list when set, else Wayland before X11
+// when WAYLAND_DISPLAY is set or the session is a Wayland one, else X11.
+QList<Platform> platformsToTry()
 {
     QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
     if (platforms.isEmpty()) {
@@ -89,43 +114,89 @@ QByteArrayList platformsTried()
                              qgetenv("XDG_SESSION_TYPE") == "wayland";
         platforms = wayland ? QByteArrayLiteral("wayland;xcb") : QByteArrayLiteral("xcb");
     }
-    QByteArrayList names;
-    for (const QByteArray &platform : platforms.split(';')) {
+    QList<Platform> tried;
+    for (const QByteArray &entry : platforms.split(';')) {
         // A platform may carry arguments after a colon.
-        const QByteArray name = platform.split(':').first().trimmed().toLower();
+        const QByteArray name = entry.split(':').first().trimmed().toLower();
         if (!name.isEmpty())
-            names.append(name);
+            tried.append({entry, name});
     }
-    return names;
+    return tried;
+}
+
+bool isWayland(const Platform &platform)
+{
+    return platform.name.startsWith("wayland");
+}
+
+// What the program was started with, read once before anything changes it.
+struct StartPlan
+{
+    QByteArray platformVariable = qgetenv("QT_QPA_PLATFORM");
+    QList<Platform> platforms = platformsToTry();
+    QByteArray waylandFault = waylandRuntimeFault();
+};
+
+const StartPlan &startPlan()
+{
+    static const StartPlan plan;
+    return plan;
+}
+
+QByteArray waylandDisplayNamed(const QByteArray &fault)
+{
+    const bool empty =
+        qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qgetenv("WAYLAND_DISPLAY").isEmpty();
+    QByteArrayList notes;
+    if (empty)
+        notes.append("WAYLAND_DISPLAY is empty");
+    if (!fault.isEmpty())
+        notes.append(fault);
+    QByteArray named = empty ? QByteArrayLiteral("a Wayland display")
+                             : "the Wayland display " + quoted(waylandDisplay());
+    if (!notes.isEmpty())
+        named += " (" + notes.join(", ") + ')';
+    return named;
 }
 
 QByteArray noPlatformLine()
 {
+    const StartPlan &plan = startPlan();
     bool x11 = false;
     bool wayland = false;
-    for (const QByteArray &name : platformsTried()) {
-        x11 = x11 || name == "xcb";
-        wayland = wayland || name.startsWith("wayland");
+    for (const Platform &platform : plan.platforms) {
+        x11 = x11 || platform.name == "xcb";
+        wayland = wayland || isWayland(platform);
     }
     if (!x11 && !wayland) {
-        return "Qt cannot start the platform " + quoted(qgetenv("QT_QPA_PLATFORM")) +
+        return "Qt cannot start the platform " + quoted(plan.platformVariable) +
                "; set QT_QPA_PLATFORM to xcb or wayland, or unset it";
     }
     if (x11 && !wayland && x11Display().isEmpty()) {
         return "no display to open the window on; set DISPLAY for X11 or WAYLAND_DISPLAY for "
                "Wayland";
     }
+    // Each display once, in the order Qt tried them.
     QByteArrayList displays;
     QByteArrayList settings;
-    if (wayland) {
-        displays.append("the Wayland display " + quoted(waylandDisplay()));
-        settings.append("WAYLAND_DISPLAY to a running Wayland compositor");
-    }
-    if (x11) {
-        displays.append(x11Display().isEmpty()
-                            ? QByteArrayLiteral("an X11 display (DISPLAY is unset)")
-                            : "the X11 display " + quoted(x11Display()));
-        settings.append("DISPLAY to a running X server");
+    bool x11Named = false;
+    bool waylandNamed = false;
+    for (const Platform &platform : plan.platforms) {
+        if (isWayland(platform) && !waylandNamed) {
+            waylandNamed = true;
+            displays.append(waylandDisplayNamed(plan.waylandFault));
+            settings.append(
+                plan.waylandFault.isEmpty()
+                    ? QByteArrayLiteral("WAYLAND_DISPLAY to a running Wayland compositor")
+                    : QByteArrayLiteral("XDG_RUNTIME_DIR and WAYLAND_DISPLAY for a "
+                                        "running Wayland compositor"));
+        } else if (platform.name == "xcb" && !x11Named) {
+            x11Named = true;
+            displays.append(x11Display().isEmpty()
+                                ? QByteArrayLiteral("an X11 display (DISPLAY is unset)")
+                                : "the X11 display " + quoted(x11Display()));
+            settings.append("DISPLAY to a running X server");
+        }
     }
     return "cannot connect to " + displays.join(" or ") + "; set " + settings.join(" or ");
 }
@@ -181,6 +252,21 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 
 void reportDisplayErrorsPlainly()
 {
+    const StartPlan &plan = startPlan();
+    const bool waylandTried =
+        std::any_of(plan.platforms.cbegin(), plan.platforms.cend(), isWayland);
+    if (waylandTried && !plan.waylandFault.isEmpty()) {
+        // Wayland cannot be reached, and libwayland would say so on its own line: leave it out
+        // and go on to what else there is to try, as Qt would after it failed.
+        QByteArrayList others;
+        for (const Platform &platform : plan.platforms) {
+            if (!isWayland(platform))
+                others.append(platform.entry);
+        }
+        if (others.isEmpty())
+            endWith(noPlatformLine());
+        qputenv("QT_QPA_PLATFORM", others.join(';'));
+    }
     qInstallMessageHandler(handleMessage);
 }
 

@@ -49,8 +49,8 @@ void chooseUtf8CharacterType()
         return;
     const char *current = std::setlocale(LC_CTYPE, nullptr);
     // The candidates in the order Qt tries them.
-    const std::array<std::string, 3> candidates{
-        withoutEncoding(current ? current : "C") + ".UTF-8", "C.UTF-8", "C.utf8"};
+    const std::array<std::string, 3> candidates{withoutEncoding(current ? current : "C") + ".UTF-8",
+                                                "C.UTF-8", "C.utf8"};
     for (const std::string &candidate : candidates) {
         if (std::setlocale(LC_CTYPE, candidate.c_str()) == nullptr)
             continue;

@@ -28,13 +28,18 @@ need() {
 }
 
 mkdir -m 700 "$scratch/runtime"
-# Only what each case sets: no display, platform or session of the caller's.
+# Only what each case sets: no display, platform or session of the caller's. A runtime folder
+# unless the first argument is --no-runtime-dir.
 client() {
-    local kept=() name
+    local kept=("XDG_RUNTIME_DIR=$scratch/runtime") name
+    if [ "${1:-}" == --no-runtime-dir ]; then
+        kept=()
+        shift
+    fi
     for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
         [ -z "${!name:-}" ] || kept+=("$name=${!name}")
     done
-    env -i PATH="$PATH" HOME="$scratch" XDG_RUNTIME_DIR="$scratch/runtime" "${kept[@]}" "$@"
+    env -i PATH="$PATH" HOME="$scratch" "${kept[@]}" "$@"
 }
 
 # The status and the standard error of a run that has ended, against the expected line.
@@ -130,6 +135,37 @@ startup_cases() {
     check_start "Wayland session, neither display answers" \
         "riderar-typing: cannot connect to the Wayland display \"wayland-7\" or the X11 display \"$nowhere\"; set WAYLAND_DISPLAY to a running Wayland compositor or DISPLAY to a running X server" \
         XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-7 DISPLAY="$nowhere"
+    # The displays in the order they were tried.
+    check_start "X11, then Wayland" \
+        "riderar-typing: cannot connect to the X11 display \"$nowhere\" or the Wayland display \"wayland-7\"; set DISPLAY to a running X server or WAYLAND_DISPLAY to a running Wayland compositor" \
+        "QT_QPA_PLATFORM=xcb;wayland" WAYLAND_DISPLAY=wayland-7 DISPLAY="$nowhere"
+    check_start "WAYLAND_DISPLAY empty" \
+        "riderar-typing: cannot connect to a Wayland display (WAYLAND_DISPLAY is empty) or the X11 display \"$nowhere\"; set WAYLAND_DISPLAY to a running Wayland compositor or DISPLAY to a running X server" \
+        WAYLAND_DISPLAY= DISPLAY="$nowhere"
+    # Without XDG_RUNTIME_DIR, a Wayland display that is not a path cannot be found: libwayland
+    # would add a line of its own.
+    local wayland_unset="the Wayland display \"wayland-0\" (XDG_RUNTIME_DIR is unset)"
+    local wayland_set="XDG_RUNTIME_DIR and WAYLAND_DISPLAY for a running Wayland compositor"
+    local x11_nowhere="the X11 display \"$nowhere\""
+    local x11_set="DISPLAY to a running X server"
+    check_start "no XDG_RUNTIME_DIR, WAYLAND_DISPLAY empty" \
+        "riderar-typing: cannot connect to a Wayland display (WAYLAND_DISPLAY is empty, XDG_RUNTIME_DIR is unset) or $x11_nowhere; set $wayland_set or $x11_set" \
+        --no-runtime-dir WAYLAND_DISPLAY= DISPLAY="$nowhere"
+    check_start "no XDG_RUNTIME_DIR, WAYLAND_DISPLAY set" \
+        "riderar-typing: cannot connect to the Wayland display \"wayland-7\" (XDG_RUNTIME_DIR is unset) or $x11_nowhere; set $wayland_set or $x11_set" \
+        --no-runtime-dir WAYLAND_DISPLAY=wayland-7 DISPLAY="$nowhere"
+    check_start "no XDG_RUNTIME_DIR, Wayland session" \
+        "riderar-typing: cannot connect to $wayland_unset or an X11 display (DISPLAY is unset); set $wayland_set or $x11_set" \
+        --no-runtime-dir XDG_SESSION_TYPE=wayland
+    check_start "no XDG_RUNTIME_DIR, Wayland asked for" \
+        "riderar-typing: cannot connect to $wayland_unset; set $wayland_set" \
+        --no-runtime-dir QT_QPA_PLATFORM=wayland
+    check_start "no XDG_RUNTIME_DIR, X11 then Wayland" \
+        "riderar-typing: cannot connect to $x11_nowhere or $wayland_unset; set $x11_set or $wayland_set" \
+        --no-runtime-dir "QT_QPA_PLATFORM=xcb;wayland" DISPLAY="$nowhere"
+    check_start "XDG_RUNTIME_DIR not a path, Wayland asked for" \
+        "riderar-typing: cannot connect to the Wayland display \"wayland-0\" (XDG_RUNTIME_DIR is not an absolute path); set $wayland_set" \
+        --no-runtime-dir XDG_RUNTIME_DIR=runtime QT_QPA_PLATFORM=wayland
 }
 
 x11_case() {
@@ -146,6 +182,13 @@ x11_case() {
     local display
     display=":$(cat "$scratch/display")"
     [ "$display" != ":" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+    # Without XDG_RUNTIME_DIR no Wayland display can be found: the window opens on X11, quietly.
+    local status=0
+    client --no-runtime-dir DISPLAY="$display" WAYLAND_DISPLAY=wayland-7 \
+        timeout 3 "$program" </dev/null >/dev/null 2>"$scratch/stderr" || status=$?
+    [ "$status" -eq 124 ] || fail "without XDG_RUNTIME_DIR: status $status: $(cat "$scratch/stderr")"
+    [ ! -s "$scratch/stderr" ] || fail "without XDG_RUNTIME_DIR, it printed: $(cat "$scratch/stderr")"
+    echo "ok: X11 without XDG_RUNTIME_DIR: the window opens and nothing is printed"
     # In a Wayland session whose compositor does not answer, Qt goes on to X11, quietly.
     start_program DISPLAY="$display" XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-7
     wait_for "window on $display" env DISPLAY="$display" \
