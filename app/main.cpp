@@ -1,5 +1,6 @@
 #include "displayerrors.h"
 #include "practiceform.h"
+#include "sessionbus.h"
 #include "utf8locale.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
 {
     riderar::chooseUtf8CharacterType();
     riderar::reportDisplayErrorsPlainly();
+    riderar::useOnlyARunningSessionBus();
     QApplication app(argc, argv);
     // Ties the window to its menu entry and icon (the Wayland app id, the X11 startup notice).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.RiderarTyping"));
