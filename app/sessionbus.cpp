@@ -61,8 +61,7 @@ QByteArray recordedBusAddress()
             address = line.mid(line.indexOf('=') + 1);
             if (address.size() >= 2 && address.startsWith('\'') && address.endsWith('\''))
                 address = address.mid(1, address.size() - 2); // written in shell quotes
-        }
-        else if (line.startsWith("DBUS_SESSION_BUS_PID="))
+        } else if (line.startsWith("DBUS_SESSION_BUS_PID="))
             pid = line.mid(line.indexOf('=') + 1).toLongLong();
     }
     if (address.isEmpty() || pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
