@@ -2,6 +2,7 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -87,6 +88,9 @@ PassageBox::PassageBox(QWidget *parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
     setUndoRedoEnabled(false);
     setContextMenuPolicy(Qt::NoContextMenu);
+    // The passage is read-only: nothing to drop into it.
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
     document()->setDocumentMargin(1);
     setCursorWidth(caretWidth);
     QPalette colours = palette();
@@ -361,6 +365,48 @@ void PassageBox::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
     viewport()->update(m_shownBlock);
+}
+
+void PassageBox::mousePressEvent(QMouseEvent *event)
+{
+    const QTextCursor cursor = textCursor();
+    const int at = cursorForPosition(event->position().toPoint()).position();
+    const bool onSelection =
+        cursor.hasSelection() && at >= cursor.selectionStart() && at <= cursor.selectionEnd();
+    if (event->button() != Qt::LeftButton ||
+        !(onSelection || m_shownBlock.contains(event->position().toPoint()))) {
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+    // Nothing in the passage can be dragged: a drag dropped elsewhere in the window would keep
+    // the mouse and the keyboard until the next click in the box.
+    m_heldPress.reset(event->clone());
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void PassageBox::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_heldPress) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::mouseMoveEvent(event);
+}
+
+void PassageBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_heldPress) {
+        QPlainTextEdit::mouseReleaseEvent(event);
+        return;
+    }
+    // A click where it was pressed, as on any other place in the passage.
+    const std::unique_ptr<QMouseEvent> press = std::move(m_heldPress);
+    QPlainTextEdit::mousePressEvent(press.get());
+    QMouseEvent release(QEvent::MouseButtonRelease, press->position(), press->scenePosition(),
+                        press->globalPosition(), event->button(), event->buttons(),
+                        event->modifiers());
+    QPlainTextEdit::mouseReleaseEvent(&release);
 }
 
 void PassageBox::emitCodes(const std::vector<std::int16_t> &codes)

@@ -8,11 +8,13 @@
 #include <QTextLayout>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QInputMethodEvent;
 class QKeyEvent;
+class QMouseEvent;
 
 namespace riderar {
 
@@ -79,6 +81,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void emitCodes(const std::vector<std::int16_t> &codes);
@@ -117,6 +122,9 @@ private:
     std::optional<int> m_lineEndAt;
     bool m_placingCursor = false;
     QRect m_shownBlock;
+    // A press on the selection, held back until its release: passed on at once, it would let
+    // a move start a drag of the selected text.
+    std::unique_ptr<QMouseEvent> m_heldPress;
 };
 
 } // namespace riderar

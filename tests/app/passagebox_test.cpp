@@ -1,11 +1,15 @@
 #include "formfixture.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <ostream>
 #include <vector>
@@ -243,6 +247,48 @@ TEST_F(FormTest, EveryPassageShowsAsItsFourLinesInThePassageBox)
             }
         }
     }
+}
+
+TEST_F(FormTest, NothingInThePassageCanBeDraggedAndAClickOnTheHighlightStaysAClick)
+{
+    form->setPassageText(shortPassage);
+    form->focusPassage();
+    form->setPassageSelStart(1); // the "b"
+    form->setPassageSelLength(1);
+    QWidget *viewport = passageBox()->viewport();
+    QTextCursor at = passageBox()->textCursor();
+    at.setPosition(1);
+    const QRect before = passageBox()->cursorRect(at);
+    at.setPosition(2);
+    const QPoint onHighlight((before.left() + passageBox()->cursorRect(at).left()) / 2,
+                             before.center().y());
+    // A drag, if one starts, runs its own event loop: look for it there, then end it.
+    bool dragged = false;
+    QTimer::singleShot(300, form.get(), [&] {
+        const QList<QDrag *> drags = form->findChildren<QDrag *>();
+        dragged = !drags.isEmpty();
+        if (dragged)
+            QDrag::cancel();
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onHighlight);
+    for (int step = 1; step <= 10; ++step) {
+        QMouseEvent move(QEvent::MouseMove, onHighlight + QPoint(0, 20 * step),
+                         viewport->mapToGlobal(onHighlight + QPoint(0, 20 * step)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::qWait(400);
+    EXPECT_FALSE(dragged);
+    EXPECT_EQ(passageBox()->selStart(), 1);
+    EXPECT_EQ(passageBox()->selLength(), 1);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, onHighlight + QPoint(0, 200));
+    // Released, it was a click where it was pressed: the caret stands there, as anywhere else.
+    EXPECT_FALSE(passageBox()->textCursor().hasSelection());
+    QSignalSpy typed(passageBox(), &PassageBox::keyPressed);
+    QTest::keyClick(passageBox(), Qt::Key_A);
+    EXPECT_EQ(typed.count(), 1);
+    EXPECT_FALSE(passageBox()->acceptDrops());
+    EXPECT_FALSE(viewport->acceptDrops());
 }
 
 } // namespace
