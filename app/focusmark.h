@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+class QAbstractButton;
 class QImage;
 class QPainter;
 class QRect;
@@ -21,5 +22,9 @@ void drawFocusRing(QPainter &painter, const QRect &rect, const QColor &backgroun
 /// The same ring over a picture: each of its pixels black or white by the pixel it covers, so
 /// that the ring stands out on every part of the picture. The ring lies along the image's edges.
 void markFocusOn(QImage &image);
+
+/// Gives a button drawn by the style, such as a message box's, the same ring while it has the
+/// focus, just inside its frame, over the style's own faint mark.
+void ringFocusOf(QAbstractButton *button);
 
 } // namespace riderar

@@ -2,6 +2,7 @@
 
 #include "echolabel.h"
 #include "flatbutton.h"
+#include "focusmark.h"
 #include "fonts.h"
 #include "formlayout.h"
 #include "keyboardlayout.h"
@@ -521,6 +522,7 @@ void PracticeForm::showMessageBox(const Text &prompt, const Text &title, int)
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.button(QMessageBox::Ok)->setIcon(QIcon());
+    ringFocusOf(box.button(QMessageBox::Ok));
     box.exec();
     // Typing goes on here. A window manager hands the focus back when the box closes; without
     // one, as on a bare X server or in a kiosk session, the next keys would go to no window.

@@ -5,11 +5,14 @@
 #include "../contrast.h"
 #include "keyboardlayout.h"
 
+#include <QAbstractButton>
 #include <QImage>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -157,6 +160,39 @@ TEST_F(HighlightTest, EveryControlThatTakesTheFocusShowsAMarkStandingOutByThreeT
         EXPECT_GE(contrasting, 2 * (widget->width() + widget->height())) << name;
         EXPECT_EQ(contrasting, changed) << name << ": part of the mark is faint";
     }
+}
+
+TEST_F(HighlightTest, TheWarningBoxOkButtonShowsTheSameMark)
+{
+    int changed = -1, contrasting = -1, outline = 0;
+    QTimer::singleShot(0, form.get(), [&] {
+        auto *box = form->findChild<QMessageBox *>(QStringLiteral("WarningBox"));
+        ASSERT_NE(box, nullptr);
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        ok->setFocus(Qt::OtherFocusReason);
+        QTest::qWait(20);
+        const QImage focused = ok->grab().toImage();
+        ok->clearFocus();
+        QTest::qWait(20);
+        const QImage unfocused = ok->grab().toImage();
+        box->done(QMessageBox::Ok);
+        changed = contrasting = 0;
+        outline = 2 * (ok->width() + ok->height());
+        for (int y = 0; y < focused.height(); ++y) {
+            for (int x = 0; x < focused.width(); ++x) {
+                const QColor was = unfocused.pixelColor(x, y), is = focused.pixelColor(x, y);
+                if (was == is)
+                    continue;
+                ++changed;
+                contrasting += contrastRatio(luminance(was), luminance(is)) >= focusContrast;
+            }
+        }
+    });
+    form->showMessageBox(u"prompt", u"title", 0);
+    // A ring round the button at least, and the style's own faint mark under it does not count
+    // against it: most of what changes stands out.
+    EXPECT_GE(contrasting, outline);
+    EXPECT_GE(contrasting * 10, changed * 9) << contrasting << " of " << changed;
 }
 
 } // namespace
