@@ -1,5 +1,6 @@
 #include "passagebox.h"
 
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace riderar {
 
@@ -308,7 +310,24 @@ void PassageBox::paintEvent(QPaintEvent *event)
     if (!shown)
         return;
     QPainter painter(viewport());
+    undrawCaret(painter);
     paintHighlight(painter, *shown);
+}
+
+void PassageBox::undrawCaret(QPainter &painter) const
+{
+    // Its width is 0 while the block shows, but at a fractional scale Qt still draws the caret
+    // as a line one device pixel wide, inverting what lies under it. The same call inverts the
+    // same pixels back. The caret is steady (the program sets no flash time), so Qt drew it.
+    const qreal scale = painter.device()->devicePixelRatioF();
+    if (scale == std::trunc(scale) || cursorWidth() != 0)
+        return;
+    const int position = textCursor().position();
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || !block.layout())
+        return;
+    const QPointF origin = blockBoundingGeometry(block).translated(contentOffset()).topLeft();
+    block.layout()->drawCursor(&painter, origin, position - block.position(), 0);
 }
 
 void PassageBox::paintHighlight(QPainter &painter, const Highlight &shown) const
@@ -333,11 +352,44 @@ void PassageBox::paintHighlight(QPainter &painter, const Highlight &shown) const
     painter.setFont(crisp);
     painter.setPen(highlightText);
     if (shown.lineEnd) {
-        painter.drawText(shown.block, Qt::AlignCenter, QString(QChar(returnSign)));
+        drawReturnSign(painter, shown.block, crisp);
     } else {
         painter.drawText(QPointF(place.x, place.origin.y() + place.line.y() + place.line.ascent()),
                          place.block.text().mid(place.inBlock, 1));
     }
+}
+
+void PassageBox::drawReturnSign(QPainter &painter, const QRect &block, const QFont &font) const
+{
+    // Drawn rather than taken from a font: a font's arrow has strokes of a pixel and a bit, which
+    // fall across two pixel rows and columns as half-tones. Here every stroke is whole device
+    // pixels wide and on whole device pixels, at every scale, so it is white on navy throughout.
+    const qreal scale = painter.device()->devicePixelRatioF();
+    const int stroke = std::max(1, static_cast<int>(std::lround(scale)));
+    const QRectF glyph =
+        QFontMetricsF(font, painter.device()).tightBoundingRect(QString(QChar(returnSign)));
+    const int width = std::max(4 * stroke, static_cast<int>(std::lround(glyph.width() * scale)));
+    const int height = std::max(3 * stroke, static_cast<int>(std::lround(glyph.height() * scale)));
+    const QRect device(static_cast<int>(std::lround(block.center().x() * scale)) - width / 2,
+                       static_cast<int>(std::lround((block.top() + block.height() / 2.0) * scale)) -
+                           height / 2,
+                       width, height);
+    const int head = std::max(2 * stroke, height * 3 / 8); // the arrowhead's half height
+    const int shaft = device.bottom() - head / 2 - stroke; // the horizontal stroke's top row
+    painter.save();
+    painter.resetTransform();
+    painter.scale(1 / scale, 1 / scale);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(highlightText);
+    painter.drawRect(device.right() - stroke + 1, device.top(), stroke,
+                     shaft + stroke - device.top());
+    painter.drawRect(device.left() + head, shaft, device.right() - device.left() - head, stroke);
+    const QPointF tip(device.left(), shaft + stroke / 2.0);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPolygon(
+        QPolygonF({tip, QPointF(device.left() + head + 1, shaft + stroke / 2.0 - head),
+                   QPointF(device.left() + head + 1, shaft + stroke / 2.0 + head)}));
+    painter.restore();
 }
 
 void PassageBox::refreshHighlight()

@@ -104,6 +104,8 @@ private:
     QRect lineEndBlock(int documentPos) const;
     /// Widens a block narrower than the least width about its centre, within the viewport.
     QRect atLeastMinimumWidth(const QRectF &block) const;
+    void undrawCaret(QPainter &painter) const;
+    void drawReturnSign(QPainter &painter, const QRect &block, const QFont &font) const;
     void paintHighlight(QPainter &painter, const Highlight &highlight) const;
     /// Repaints where the highlight was and is, and hides the caret while a block shows.
     void refreshHighlight();

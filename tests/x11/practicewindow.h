@@ -10,6 +10,7 @@
 #include "xsession.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,10 +19,13 @@
 
 namespace riderar::x11 {
 
-inline Rect pixelRect(int left, int top, int width, int height, int scale)
+/// Twips to pixels at a scale, which may be fractional: then to the nearest whole pixel.
+inline Rect pixelRect(int left, int top, int width, int height, double scale)
 {
-    return {twipsToPixels(left) * scale, twipsToPixels(top) * scale, twipsToPixels(width) * scale,
-            twipsToPixels(height) * scale};
+    const auto scaled = [scale](int twips) {
+        return static_cast<int>(std::lround(twipsToPixels(twips) * scale));
+    };
+    return {scaled(left), scaled(top), scaled(width), scaled(height)};
 }
 
 inline const KeySpec &keySpec(std::int16_t index)
@@ -57,7 +61,7 @@ inline const ControlSpec &controlSpec(std::string_view name)
 }
 
 /// A control's rectangle in the window, in pixels at the scale given.
-inline Rect controlPlace(std::string_view name, int scale)
+inline Rect controlPlace(std::string_view name, double scale)
 {
     const ControlSpec &row = controlSpec(name);
     const auto [left, top] = containerOrigin(row.container);

@@ -138,7 +138,7 @@ protected:
         const Rect f1 = pixelRect(keySpecs[1].left, keySpecs[1].top, keySpecs[1].width,
                                   keySpecs[1].height, scale);
         ASSERT_TRUE(eventually([&] {
-            face = server.pixel(window, f1.x + faceInset * scale, f1.y + faceInset * scale);
+            face = server.pixel(window, f1.x + scaled(faceInset), f1.y + scaled(faceInset));
             return face.red == face.green && face.green == face.blue && face.red > 150;
         })) << "the window was never painted";
         // The caret shows once the window is active and the passage box has the focus: from
@@ -147,7 +147,8 @@ protected:
             << "the passage box never got the focus";
     }
 
-    void setScale(int factor) { scale = factor; }
+    void setScale(double factor) { scale = factor; }
+    int scaled(int pixels) const { return static_cast<int>(std::lround(pixels * scale)); }
 
     Rect keyRect(std::int16_t index) const
     {
@@ -163,7 +164,7 @@ protected:
     Rgb keyColour(std::int16_t index) const
     {
         const Rect r = keyRect(index);
-        return server.pixel(window, r.x + faceInset * scale, r.y + faceInset * scale);
+        return server.pixel(window, r.x + scaled(faceInset), r.y + scaled(faceInset));
     }
 
     bool lit(std::int16_t index) const { return keyColour(index) == litColour; }
@@ -311,7 +312,7 @@ protected:
     std::vector<std::string> lines;
     Window window = 0;
     Rgb face;
-    int scale = 1;
+    double scale = 1;
 };
 
 TEST_F(X11Practice, TheWindowTellsTheDesktopItsExactTitleItsClassAndItsIcon)
@@ -511,6 +512,85 @@ TEST_F(X11Practice, TheNextCharacterStandsOutInWhiteOnNavyOnWideAndNarrowLetters
         }
     }
     EXPECT_TRUE(warningBoxes().empty());
+}
+
+// Anything blue that is not the passage's ink: the navy block, or a caret inverted to navy.
+bool isMarker(Rgb p)
+{
+    return p.blue > p.red + 60 && p.blue > p.green + 60;
+}
+
+TEST_F(X11Practice, AtEveryScaleTheReturnSignIsWhiteOnWholePixelsAndOneMarkerShows)
+{
+    for (const double factor : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE("scale " + std::to_string(factor));
+        setScale(factor);
+        std::ostringstream environmentScale;
+        environmentScale << factor;
+        ASSERT_NO_FATAL_FAILURE(launch({{"QT_SCALE_FACTOR", environmentScale.str()}}));
+        ASSERT_NO_FATAL_FAILURE(start());
+        lines = passageLines(1);
+        ASSERT_EQ(lines.size(), 4u);
+        // The first line, a key at a time, each once the one before has moved the highlight.
+        for (std::size_t typed = 0; typed < lines[0].size(); ++typed) {
+            const Rect before = highlight();
+            ASSERT_NO_FATAL_FAILURE(type(lines[0].substr(typed, 1)));
+            ASSERT_TRUE(eventually([&] {
+                const Rect now = highlight();
+                return now.x != before.x || now.y != before.y || now.width != before.width;
+            })) << "the highlight did not move on at position "
+                << typed;
+        }
+
+        // Enter is due, and again after a wrong key there: one block, after the line's end.
+        for (const std::string_view state : {"Enter due", "a wrong key at the line end"}) {
+            if (state != "Enter due") {
+                ASSERT_NO_FATAL_FAILURE(type("z"));
+            }
+            std::this_thread::sleep_for(300ms);
+            const Image image = passageImage();
+            const Rect block = image.boundsOf(isHighlight);
+            ASSERT_GT(block.width, 0) << state;
+            int outside = 0;
+            for (int y = 0; y < image.height; ++y) {
+                for (int x = 0; x < image.width; ++x) {
+                    const bool inBlock = x >= block.x && x < block.x + block.width &&
+                                         y >= block.y && y < block.y + block.height;
+                    outside += !inBlock && isMarker(image.at(x, y));
+                }
+            }
+            EXPECT_EQ(outside, 0) << state << ": a second marker beside the block";
+            EXPECT_GE(block.x, inkRight(block.y, block.height) - scaled(1)) << state;
+
+            // The sign's strokes: the longest run of pixels at 7 to 1 or more in a row (the
+            // horizontal stroke) and in a column (the vertical one). Split over two rows or
+            // columns as half-tones, neither reaches it.
+            const auto strong = [&](int x, int y) {
+                return contrastRatio(luminanceOf(image.at(x, y)), luminanceOf(highlightNavy)) >= 7;
+            };
+            int row = 0, column = 0;
+            for (int y = block.y; y < block.y + block.height; ++y) {
+                int run = 0;
+                for (int x = block.x; x < block.x + block.width; ++x) {
+                    run = strong(x, y) ? run + 1 : 0;
+                    row = std::max(row, run);
+                }
+            }
+            for (int x = block.x; x < block.x + block.width; ++x) {
+                int run = 0;
+                for (int y = block.y; y < block.y + block.height; ++y) {
+                    run = strong(x, y) ? run + 1 : 0;
+                    column = std::max(column, run);
+                }
+            }
+            std::cout << "scale " << factor << ", " << state << ": block " << block.width << " by "
+                      << block.height << " px; strokes at 7:1 or more run " << row
+                      << " px across and " << column << " px down\n";
+            EXPECT_GE(row, scaled(5)) << state << ": the horizontal stroke is blurred";
+            EXPECT_GE(column, scaled(3)) << state << ": the vertical stroke is blurred";
+        }
+        program.stop();
+    }
 }
 
 TEST_F(X11Practice, BackspaceLightsBackSpaceAndTakesTheLastCharacterBack)
