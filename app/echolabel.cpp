@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -27,13 +29,6 @@ constexpr char16_t lineFeed = u'\n';
 
 } // namespace
 
-/// Lines laid out from a part of the echo: the first `lines` of them show.
-struct EchoLabel::Part
-{
-    QTextLayout layout;
-    int lines = 0;
-};
-
 EchoLabel::EchoLabel(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
@@ -55,143 +50,345 @@ QString EchoLabel::onScreen(TextView echo)
     return labelLines(QString::fromUtf16(echo.data(), static_cast<qsizetype>(echo.size())));
 }
 
+namespace {
+
+// Whether a character takes part in ordering text by direction beyond being left-to-right.
+bool ordersByDirection(char16_t c)
+{
+    switch (QChar::direction(c)) {
+    case QChar::DirL:
+    case QChar::DirEN:
+    case QChar::DirES:
+    case QChar::DirET:
+    case QChar::DirCS:
+    case QChar::DirNSM:
+    case QChar::DirBN:
+    case QChar::DirB:
+    case QChar::DirS:
+    case QChar::DirWS:
+    case QChar::DirON:
+        return QChar::isSurrogate(c);
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+/// Where the label's painting would put the lines of a text, as far as they show.
+struct EchoLabel::Shown
+{
+    QString text;                // in the label's form
+    std::vector<qsizetype> from; // where each character of it is in the echo
+    qsizetype hiddenStart = -1;  // where the first line that does not show starts in text
+    std::vector<qsizetype> lineStarts;
+    qreal widest = 0;
+    qreal lastWidth = 0; // the last line laid out: its width and start
+    qsizetype lastStart = 0;
+
+    void append(const Text &echo, qsizetype begin, qsizetype end)
+    {
+        for (qsizetype i = begin; i < end; ++i) {
+            const char16_t c = echo[static_cast<std::size_t>(i)];
+            if (c == lineFeed && i > begin &&
+                echo[static_cast<std::size_t>(i - 1)] == carriageReturn)
+                continue;
+            from.push_back(i);
+            text.append(c == carriageReturn ? QChar(lineFeed) : QChar(c));
+        }
+    }
+
+    /// Lays the text out as QPainter::drawText does for a label, line by line on whole pixels,
+    /// until a line reaches the bottom of `area`.
+    void layOut(const QFont &font, const QTextOption &option, const QRect &area)
+    {
+        QString lines = text;
+        lines.replace(QChar(lineFeed), QChar::LineSeparator);
+        QTextLayout layout(lines, font);
+        layout.setTextOption(option);
+        const qreal leading = QFontMetricsF(font).leading();
+        qreal height = -leading;
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(area.width());
+            height = std::ceil(height + leading);
+            lineStarts.push_back(line.textStart());
+            height += line.height();
+            lastWidth = line.naturalTextWidth();
+            widest = std::max(widest, lastWidth);
+            lastStart = line.textStart();
+            if (height >= area.height()) {
+                hiddenStart = line.textStart() + line.textLength();
+                break;
+            }
+        }
+        layout.endLayout();
+    }
+
+    bool startsLine(qsizetype at) const
+    {
+        return std::find(lineStarts.begin(), lineStarts.end(), at) != lineStarts.end();
+    }
+};
+
 void EchoLabel::setEcho(Text echo)
 {
     const auto size = static_cast<qsizetype>(echo.size());
     // Whether the new echo begins with the old one's first `length` characters.
-    const auto keeps = [&echo, this](qsizetype length) {
+    const auto keepsFrom = [&echo, this](qsizetype length) {
         const auto n = static_cast<std::size_t>(length);
         return n <= echo.size() && n <= m_echo.size() &&
                std::memcmp(echo.data(), m_echo.data(), n * sizeof(char16_t)) == 0;
+    };
+    // One comparison of the longest start that matters answers for the shorter ones: a long
+    // echo is compared once a keystroke, not once for each thing it keeps.
+    const qsizetype longest =
+        std::max({m_directionRead, m_wordClear + scanLookahead, m_openWordRead, m_settled});
+    const bool keepsLongest = keepsFrom(longest);
+    const auto keeps = [&](qsizetype length) {
+        return (keepsLongest && length <= longest) || keepsFrom(length);
     };
     const qsizetype wordKnown = std::min(m_wordClear, size - scanLookahead);
     if (m_wordStart < 0 || wordKnown <= m_wordStart || !keeps(wordKnown + scanLookahead))
         m_wordStart = m_wordClear = -1;
     else
         m_wordClear = wordKnown;
-    if (m_settled > 0 && keeps(m_settled)) {
-        m_echo = std::move(echo); // the lines that show stay as they are
-        return;
-    }
+    const bool rightToLeft = m_rightToLeft;
+    const bool directionKept = keeps(m_directionRead);
     const bool openWordKept = m_openWord >= 0 && m_wordStart == m_openWord && keeps(m_openWordRead);
+    const bool settled = m_settled > 0 && keeps(m_settled);
     m_echo = std::move(echo);
-    // A word running on to the echo's end shows as far as the label goes, however long.
-    if (openWordKept && endOfLongWord(m_openWord) == size)
-        return;
+    if (!directionKept)
+        m_directionRead = m_directionState = 0;
+    findDirection();
+    if (m_rightToLeft == rightToLeft) {
+        if (settled)
+            return; // what shows stays as it is
+        // A line running on to the echo's end shows as far as the label goes, however long.
+        if (openWordKept && nextBreak(m_openWord) == size &&
+            ownFontHas(std::min(m_openWordFont, size), size)) {
+            m_openWordFont = size;
+            return;
+        }
+    }
     relayout();
     update();
 }
 
+void EchoLabel::findDirection()
+{
+    // The first letter that has a direction, outside isolates, sets the direction of the
+    // whole text, as it does for a label; m_directionState counts open isolates, or is -1
+    // or -2 once a letter decided.
+    const auto size = static_cast<qsizetype>(m_echo.size());
+    for (; m_directionState >= 0 && m_directionRead < size; ++m_directionRead) {
+        char32_t c = m_echo[static_cast<std::size_t>(m_directionRead)];
+        if (QChar::isHighSurrogate(c)) {
+            if (m_directionRead + 1 == size)
+                break; // the pair is not whole yet
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c),
+                                       m_echo[static_cast<std::size_t>(++m_directionRead)]);
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+            ++m_directionState;
+            break;
+        case QChar::DirPDI:
+            m_directionState = std::max(0, m_directionState - 1);
+            break;
+        case QChar::DirL:
+            if (m_directionState == 0)
+                m_directionState = -1;
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            if (m_directionState == 0)
+                m_directionState = -2;
+            break;
+        default:
+            break;
+        }
+    }
+    m_rightToLeft = m_directionState == -2;
+}
+
+int EchoLabel::textFlags() const
+{
+    const auto direction = m_rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    int flags = static_cast<int>(QStyle::visualAlignment(direction, alignment()));
+    if (wordWrap())
+        flags |= Qt::TextWordWrap;
+    return flags | (m_rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+}
+
+QRect EchoLabel::textRect() const
+{
+    // Where a label puts its text: inside its margin and, on the side it aligns to, its indent.
+    QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int indent = this->indent();
+    if (indent < 0 && frameWidth() > 0)
+        indent = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    if (indent > 0) {
+        const int align = textFlags();
+        if (align & Qt::AlignLeft)
+            area.setLeft(area.left() + indent);
+        if (align & Qt::AlignRight)
+            area.setRight(area.right() - indent);
+        if (align & Qt::AlignTop)
+            area.setTop(area.top() + indent);
+        if (align & Qt::AlignBottom)
+            area.setBottom(area.bottom() - indent);
+    }
+    return area;
+}
+
 void EchoLabel::relayout()
 {
-    m_parts.clear();
     m_settled = 0;
     m_read = 0;
     m_openWord = -1;
     const auto size = static_cast<qsizetype>(m_echo.size());
-    // The first line of a label's text sits at the top, each further one a leading below the
-    // last, on a whole pixel.
-    qreal y = -QFontMetricsF(font()).leading();
-    qsizetype at = 0;
-    m_shownEnd = 0;
-    while (at < size && m_settled == 0)
-        at = layOutLinesFrom(at, y);
-    // What shows, for a screen reader: the text of the lines laid out.
+    // A label shows the first of the texts that U+009C separates that fits, else the last.
+    m_shown.clear();
+    qsizetype from = 0;
+    for (;;) {
+        const std::size_t separator = m_echo.find(u'\x9c', static_cast<std::size_t>(from));
+        const qsizetype to = separator == Text::npos ? size : static_cast<qsizetype>(separator);
+        bool fits = false;
+        m_shown += shownOf(from, to, fits);
+        if (to == size || fits)
+            break;
+        m_shown += QChar(u'\x9c');
+        from = to + 1;
+    }
+    m_settled = m_read >= size ? 0 : std::min(size, m_read + scanLookahead);
+    // What shows, for a screen reader: the text of the lines that show, a word cut short whole
+    // but for one that runs on to the echo's end.
     setText(onScreen(TextView(m_echo).substr(0, static_cast<std::size_t>(m_shownEnd))));
 }
 
-qsizetype EchoLabel::layOutLinesFrom(qsizetype from, qreal &y)
+QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
 {
-    const auto size = static_cast<qsizetype>(m_echo.size());
-    const qreal width = std::max<qreal>(0, contentsRect().width());
-    const qreal leading = QFontMetricsF(font()).leading();
-    for (qsizetype length = partLength;; length *= 2) {
-        qsizetype end = std::min(size, from + length);
-        // A CR LF stays whole: cut apart it would be two line breaks.
-        if (end < size && m_echo[static_cast<std::size_t>(end - 1)] == carriageReturn &&
-            m_echo[static_cast<std::size_t>(end)] == lineFeed)
+    const QRect area = textRect();
+    QTextOption option(Qt::Alignment(textFlags() & Qt::AlignHorizontal_Mask));
+    option.setWrapMode(wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    option.setTextDirection(m_rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    // How far past the label's right edge a line cut short must reach, so that what is cut
+    // off would not have shown.
+    const qreal farRight = width() - area.left() + 4 * fontMetrics().height();
+    bool mayCut = !m_rightToLeft;
+    std::vector<std::pair<qsizetype, qsizetype>> kept; // whole pieces of the echo, in order
+    std::vector<qsizetype> joins;                      // where a kept piece meets the next
+    qsizetype tail = from;
+    for (qsizetype length = partLength;;) {
+        qsizetype end = std::min(to, tail + length);
+        // A CR LF or a surrogate pair stays whole.
+        if (end < to && (QChar::isHighSurrogate(m_echo[static_cast<std::size_t>(end - 1)]) ||
+                         m_echo[static_cast<std::size_t>(end - 1)] == carriageReturn))
             ++end;
         m_read = std::max(m_read, end);
-
-        // The part as a label lays it out: every line break a line separator, and where each
-        // character of it came from in the echo.
-        QString text;
-        std::vector<qsizetype> origin;
-        text.reserve(end - from);
-        origin.reserve(static_cast<std::size_t>(end - from) + 1);
-        for (qsizetype i = from; i < end; ++i) {
-            const char16_t c = m_echo[static_cast<std::size_t>(i)];
-            if (c == lineFeed && i > from &&
-                m_echo[static_cast<std::size_t>(i - 1)] == carriageReturn)
-                continue;
-            origin.push_back(i);
-            text.append(c == carriageReturn || c == lineFeed ? QChar::LineSeparator : QChar(c));
-        }
-        origin.push_back(end);
-
-        auto part = std::make_unique<Part>();
-        part->layout.setText(text);
-        part->layout.setFont(font());
-        QTextOption option(Qt::AlignLeft);
-        option.setWrapMode(QTextOption::WordWrap);
-        option.setTextDirection(Qt::LeftToRight);
-        part->layout.setTextOption(option);
-
-        qreal lineY = y;
-        qsizetype next = from;
-        bool longer = false; // one line holds the whole part: lay out a longer one
-        part->layout.beginLayout();
-        for (;;) {
-            QTextLine line = part->layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            const qreal top = std::ceil(lineY + leading);
-            if (isBelowTheLabel(top)) {
-                m_settled = m_read; // the lines above are decided by what was read
-                break;
-            }
-            const qsizetype lineEnd =
-                origin[static_cast<std::size_t>(line.textStart() + line.textLength())];
-            const bool endsInBreak =
-                line.textLength() > 0 &&
-                text.at(line.textStart() + line.textLength() - 1) == QChar::LineSeparator;
-            const bool cutShort = lineEnd == end && end < size && !endsInBreak;
-            if (cutShort) {
-                // A line that the part's end may have cut short is laid out again from its
-                // start, with the text after it; a word wider than the label already overflows
-                // and is shown as far as it goes, the rest of the word after it hidden.
-                if (part->lines > 0 || line.naturalTextWidth() <= width) {
-                    longer = part->lines == 0;
-                    break;
-                }
-                line.setPosition(QPointF(0, top));
-                lineY = top + line.ascent() + line.descent();
-                ++part->lines;
-                m_shownEnd = end;
-                next = endOfLongWord(from);
-                if (next == size) {
-                    m_openWord = from;
-                    m_openWordRead = end;
-                }
-                break;
-            }
-            line.setPosition(QPointF(0, top));
-            lineY = top + line.ascent() + line.descent();
-            ++part->lines;
-            m_shownEnd = next = lineEnd;
-        }
-        part->layout.endLayout();
-        if (longer)
+        Shown shown;
+        for (const auto &[begin, stop] : kept)
+            shown.append(m_echo, begin, stop);
+        shown.append(m_echo, tail, end);
+        shown.layOut(font(), option, area);
+        const auto textEnd = static_cast<qsizetype>(shown.text.size());
+        const bool joinsHold = std::all_of(joins.begin(), joins.end(), [&](qsizetype join) {
+            const auto at =
+                std::lower_bound(shown.from.begin(), shown.from.end(), join) - shown.from.begin();
+            return (shown.hiddenStart >= 0 && at >= shown.hiddenStart) || shown.startsLine(at);
+        });
+        if (!joinsHold) {
+            // Cutting a line short moved a line break: lay out the whole line instead.
+            mayCut = false;
+            kept.clear();
+            joins.clear();
+            tail = from;
             continue;
-        y = lineY;
-        if (part->lines > 0)
-            m_parts.push_back(std::move(part));
-        return m_settled > 0 ? next : std::max(next, from + 1);
+        }
+        // Where the label's painting might not take this text as fitting, it goes on to the next.
+        fits = end == to && shown.hiddenStart < 0 && shown.widest <= area.width();
+        if (end == to || (shown.hiddenStart >= 0 && shown.hiddenStart + scanContext <= textEnd)) {
+            m_shownEnd = shown.hiddenStart >= 0 && shown.hiddenStart < textEnd
+                             ? shown.from[static_cast<std::size_t>(shown.hiddenStart)]
+                             : end;
+            return shown.text;
+        }
+        if (mayCut) {
+            for (const QChar c : shown.text)
+                mayCut = mayCut && !ordersByDirection(c.unicode());
+        }
+        const qsizetype lineStart = shown.from[static_cast<std::size_t>(shown.lastStart)];
+        if (mayCut && shown.lastWidth > farRight && lineStart >= tail) {
+            const qsizetype before = tail;
+            if (cutShort(lineStart, end, to, kept, joins, tail)) {
+                m_shownEnd = end;
+                return shown.text;
+            }
+            if (tail != before) {
+                length = partLength;
+                continue;
+            }
+        }
+        length *= 2;
     }
 }
 
-qsizetype EchoLabel::endOfLongWord(qsizetype from)
+bool EchoLabel::cutShort(qsizetype lineStart, qsizetype end, qsizetype to,
+                         std::vector<std::pair<qsizetype, qsizetype>> &kept,
+                         std::vector<qsizetype> &joins, qsizetype &tail)
+{
+    // A line wider than the label shows only its start: the rest of it, up to where the
+    // next line starts, need not be laid out.
+    qsizetype word = lineStart;
+    while (word < end && QChar::isSpace(m_echo[static_cast<std::size_t>(word)]))
+        ++word;
+    const qsizetype next = nextBreak(word);
+    // A character in another font, even where it does not show, makes its line taller.
+    if (!ownFontHas(end, std::min(next, to)))
+        return false;
+    if (next >= to) {
+        if (to == static_cast<qsizetype>(m_echo.size())) {
+            m_openWord = word;
+            m_openWordRead = end;
+            m_openWordFont = to;
+        }
+        return true;
+    }
+    qsizetype resume = std::max(end, next - scanContext);
+    if (QChar::isLowSurrogate(m_echo[static_cast<std::size_t>(resume)]))
+        --resume;
+    for (qsizetype i = end; i < resume; ++i) {
+        if (ordersByDirection(m_echo[static_cast<std::size_t>(i)]))
+            return false;
+    }
+    kept.emplace_back(tail, end);
+    joins.push_back(next);
+    tail = resume;
+    m_read = std::max(m_read, next + scanLookahead);
+    return false;
+}
+
+bool EchoLabel::ownFontHas(qsizetype from, qsizetype to) const
+{
+    const QFontMetrics metrics(font());
+    for (qsizetype i = from; i < to; ++i) {
+        char32_t c = m_echo[static_cast<std::size_t>(i)];
+        if (QChar::isHighSurrogate(c) && i + 1 < to)
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c),
+                                       m_echo[static_cast<std::size_t>(++i)]);
+        if (!metrics.inFontUcs4(c))
+            return false;
+    }
+    return true;
+}
+
+qsizetype EchoLabel::nextBreak(qsizetype from)
 {
     const auto size = static_cast<qsizetype>(m_echo.size());
     qsizetype clear = m_wordStart == from && m_wordClear > from ? m_wordClear : from + 1;
@@ -203,11 +400,20 @@ qsizetype EchoLabel::endOfLongWord(qsizetype from)
                                    reinterpret_cast<const QChar *>(m_echo.data() + windowStart),
                                    windowEnd - windowStart);
         finder.setPosition(clear - 1 - windowStart);
-        const qsizetype found = finder.toNextBoundary();
+        qsizetype found = finder.toNextBoundary();
+        found = found < 0 ? size : windowStart + found;
+        // A line also ends after the spaces that follow a word, whatever comes next.
+        for (qsizetype i = std::max(clear, from + 1); i < std::min(found, windowEnd); ++i) {
+            if (QChar::isSpace(m_echo[static_cast<std::size_t>(i - 1)]) &&
+                !QChar::isSpace(m_echo[static_cast<std::size_t>(i)])) {
+                found = i;
+                break;
+            }
+        }
         // Near the window's end a break may depend on characters after it.
         const qsizetype sure = windowEnd == size ? windowEnd : windowEnd - scanLookahead;
-        if (found >= 0 && windowStart + found <= sure && windowStart + found < size) {
-            clear = windowStart + found;
+        if (found <= sure && found < size) {
+            clear = found;
             break;
         }
         clear = std::max(clear, sure);
@@ -219,22 +425,15 @@ qsizetype EchoLabel::endOfLongWord(qsizetype from)
     return clear;
 }
 
-bool EchoLabel::isBelowTheLabel(qreal lineTop) const
-{
-    return lineTop >= contentsRect().height();
-}
-
 void EchoLabel::paintEvent(QPaintEvent *)
 {
+    // Painted as a label paints its text, with the direction the whole echo has.
     QPainter painter(this);
     drawFrame(&painter);
-    const QRect area = contentsRect();
-    painter.setClipRect(area);
-    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
-    for (const auto &part : m_parts) {
-        for (int i = 0; i < part->lines; ++i)
-            part->layout.lineAt(i).draw(&painter, area.topLeft());
-    }
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawItemText(&painter, textRect(), textFlags(), option.palette, isEnabled(), m_shown,
+                          foregroundRole());
 }
 
 void EchoLabel::resizeEvent(QResizeEvent *event)

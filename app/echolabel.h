@@ -4,10 +4,8 @@
 
 #include <QLabel>
 
-#include <memory>
+#include <utility>
 #include <vector>
-
-class QTextLayout;
 
 namespace riderar {
 
@@ -41,32 +39,42 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    struct Part;
+    struct Shown;
 
     void relayout();
-    /// Lays out the lines from the echo's character `from` on, each at y as a label places it;
-    /// returns where the next line starts, or the echo's end once the lines fill the label.
-    qsizetype layOutLinesFrom(qsizetype from, qreal &y);
-    /// Where the line that starts at `from` and overflows the label's width ends: at the first
-    /// place after `from` where a line may break, or at the echo's end.
-    qsizetype endOfLongWord(qsizetype from);
-    bool isBelowTheLabel(qreal lineTop) const;
+    /// What to hand the label's painting for the echo's characters [from, to) to show as the
+    /// whole would: a start of it that ends well past the lines that show.
+    QString shownOf(qsizetype from, qsizetype to, bool &fits);
+    /// Cuts the line at `lineStart`, wider than the label, short after `end`; false where
+    /// the rest is still to be laid out from `tail` on.
+    bool cutShort(qsizetype lineStart, qsizetype end, qsizetype to,
+                  std::vector<std::pair<qsizetype, qsizetype>> &kept, std::vector<qsizetype> &joins,
+                  qsizetype &tail);
+    void findDirection();
+    /// Whether the label's own font has every character of the echo in [from, to).
+    bool ownFontHas(qsizetype from, qsizetype to) const;
+    /// The first place after `from` where a line may break, or the echo's end.
+    qsizetype nextBreak(qsizetype from);
+    int textFlags() const;
+    QRect textRect() const;
 
     Text m_echo;
-    std::vector<std::unique_ptr<Part>> m_parts; // the laid-out lines, top to bottom
-    /// Every echo that begins with m_echo's first m_settled characters shows the same lines;
-    /// 0 where the lines that show may still change as the echo grows.
+    QString m_shown;          // the start of the echo that is painted, in the label's form
+    qsizetype m_shownEnd = 0; // where the text of the lines that show ends in the echo
+    bool m_rightToLeft = false;
+    qsizetype m_directionRead = 0; // how far findDirection read
+    int m_directionState = 0;
+    /// Every echo that begins with m_echo's first m_settled characters shows the same;
+    /// 0 where what shows may still change as the echo grows.
     qsizetype m_settled = 0;
-    qsizetype m_read = 0;     // how far the last layout read into the echo
-    qsizetype m_shownEnd = 0; // where the text of the lines laid out ends in the echo
-    /// A word that runs on past the label's width: no line may break after m_wordStart and
-    /// before m_wordClear.
-    qsizetype m_wordStart = -1;
-    qsizetype m_wordClear = -1;
-    /// The last line that shows is such a word, laid out from m_openWord to m_openWordRead,
-    /// and it runs on to the echo's end.
+    qsizetype m_read = 0; // how far the last layout read into the echo
+    /// A line that overflows the label runs from m_openWord to the echo's end, read up to
+    /// m_openWordRead; no line may break after m_wordStart and before m_wordClear.
     qsizetype m_openWord = -1;
     qsizetype m_openWordRead = 0;
+    qsizetype m_openWordFont = 0; // how far the open word is known to be in the label's font
+    qsizetype m_wordStart = -1;
+    qsizetype m_wordClear = -1;
 };
 
 } // namespace riderar

@@ -4,8 +4,14 @@
 #include "casename.h"
 #include "formfixture.h"
 
+#include <QImage>
+
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace riderar::testing {
 namespace {
@@ -63,7 +69,7 @@ const EchoCase echoCases[] = {
     {"Chinese", [] { return repeated(u"中文输入", 800); }},
 };
 
-class EchoLabelTest : public FormTest, public ::testing::WithParamInterface<EchoCase>
+class EchoLabelTest : public FormTest
 {
 protected:
     void SetUp() override
@@ -96,11 +102,24 @@ protected:
         EXPECT_EQ(form->echo(), text);
     }
 
+    /// The widget's pixels as painted on a screen of the given scale.
+    static QImage rendered(QWidget *widget, qreal scale)
+    {
+        QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        widget->render(&image);
+        return image;
+    }
+
     EchoLabel *echo = nullptr;
     QLabel *reference = nullptr;
 };
 
-TEST_P(EchoLabelTest, ShowsTheLinesThatAWholeLayoutShows)
+class EchoCaseTest : public EchoLabelTest, public ::testing::WithParamInterface<EchoCase>
+{};
+
+TEST_P(EchoCaseTest, ShowsTheLinesThatAWholeLayoutShows)
 {
     const Text text = GetParam().echo();
     form->setEcho(text);
@@ -110,7 +129,7 @@ TEST_P(EchoLabelTest, ShowsTheLinesThatAWholeLayoutShows)
     EXPECT_TRUE(EchoLabel::onScreen(text).startsWith(echo->text()));
 }
 
-TEST_P(EchoLabelTest, ShowsTheSameLinesWhenTheEchoGrowsOrShrinksAtItsEnd)
+TEST_P(EchoCaseTest, ShowsTheSameLinesWhenTheEchoGrowsOrShrinksAtItsEnd)
 {
     const Text text = GetParam().echo();
     form->setEcho(Text());
@@ -122,7 +141,149 @@ TEST_P(EchoLabelTest, ShowsTheSameLinesWhenTheEchoGrowsOrShrinksAtItsEnd)
     expectShownAsByTheWholeLayout(text.substr(0, text.size() - 29));
 }
 
-INSTANTIATE_TEST_SUITE_P(Echoes, EchoLabelTest, ::testing::ValuesIn(echoCases), ByWhat());
+INSTANTIATE_TEST_SUITE_P(Echoes, EchoCaseTest, ::testing::ValuesIn(echoCases), ByWhat());
+
+// Texts that a plain label shows in ways that are easy to get wrong, built from runs of
+// characters drawn from these alphabets.
+const std::u16string_view alphabets[] = {
+    u"abcdefghijklmnopqrstuvwxyz ABCDEFGH",
+    u"     ",
+    u",!/)([ .;:?-'\"",
+    u"中文输入法汉字日本語かなカナ한국어",
+    u"e\u0301a\u0300o\u0308u\u0327\u0323",
+    u"ภาษาไทยสวัสดีครับ",
+    u"हिन्दीदेवनागरीक्षत्र",
+    u"\u1100\u1161\u11a8\u1112\u1165\u11ab",
+    u"\r\n\r\n\n\r",
+    u"שלום עולם עברית",
+    u"مرحبا بالعالم العربية",
+    u"\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069",
+    u"\u0080\u0085\u008a\u009c\u009f",
+    u"\U0001F600\U0001F44D\U0001D400\U0001D41A\U0001D7FF",
+};
+
+/// One random text: runs from random alphabets, some of them single characters repeated past
+/// the length of several lines.
+Text randomText(std::mt19937 &random)
+{
+    const auto pick = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    Text text;
+    const std::size_t runs = 1 + pick(12);
+    for (std::size_t r = 0; r < runs; ++r) {
+        const std::u16string_view alphabet = alphabets[pick(std::size(alphabets))];
+        // A character is a code point: a surrogate pair is taken whole.
+        const auto character = [&] {
+            std::size_t at = pick(alphabet.size());
+            if (QChar::isLowSurrogate(alphabet[at]))
+                --at;
+            return alphabet.substr(at, QChar::isHighSurrogate(alphabet[at]) ? 2 : 1);
+        };
+        if (pick(4) == 0) {
+            const std::u16string_view c = character();
+            for (std::size_t i = 250 + pick(200); i > 0; --i)
+                text += c;
+        } else {
+            for (std::size_t i = 1 + pick(40); i > 0; --i)
+                text += character();
+        }
+    }
+    return text;
+}
+
+/// The text with every character outside printable ASCII escaped and long runs counted.
+std::string escaped(const Text &text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t run = 1;
+        while (i + run < text.size() && text[i + run] == text[i])
+            ++run;
+        const char16_t c = text[i];
+        char piece[16];
+        if (c >= 0x20 && c < 0x7f && c != u'\\')
+            std::snprintf(piece, sizeof piece, "%c", static_cast<char>(c));
+        else
+            std::snprintf(piece, sizeof piece, "\\u%04x", static_cast<unsigned>(c));
+        out += piece;
+        if (run >= 8) {
+            out += "{x" + std::to_string(run) + "}";
+            i += run;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+/// The first and last pixel rows where two images of one size differ.
+std::string differingRows(const QImage &a, const QImage &b)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y),
+                        static_cast<std::size_t>(a.bytesPerLine())) != 0) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    return "in rows " + std::to_string(first) + ".." + std::to_string(last) + " of " +
+           std::to_string(a.height());
+}
+
+unsigned long fromEnvironment(const char *name, unsigned long otherwise)
+{
+    const QByteArray value = qgetenv(name);
+    return value.isEmpty() ? otherwise : value.toULong();
+}
+
+// Texts typed by hand for the cases that random texts reach too seldom.
+const std::function<Text()> typedTexts[] = {
+    [] { return u"one\r\n  " + repeated(u"x", 300) + u" two"; },
+    [] { return repeated(u"x", 300) + u" , and more text here"; },
+    [] { return repeated(u"x", 300) + u" ! and more text here"; },
+    [] { return repeated(u"x", 300) + u" / and more text here"; },
+    [] { return repeated(u"x", 300) + u" ) and more text here"; },
+    [] { return u"ab " + repeated(u"y", 300) + u"( and more text here"; },
+    [] { return u"ab " + repeated(u"y", 300) + u"[ and " + repeated(u"more ", 80); },
+    [] { return u"שלום " + repeated(u"word ", 200); },
+    [] { return u"مرحبا " + repeated(u"word ", 200); },
+    [] { return u"\u202e" + repeated(u"abc def ", 100); },
+    [] { return repeated(u"word ", 100) + u"\U0001F600" + repeated(u"word ", 100); },
+    [] { return u"first\u009csecond\u009cthird " + repeated(u"x ", 300); },
+    [] { return u"\r\n   " + repeated(u"#", 600); },
+};
+
+// Whether the echo shows, for every text, the pixels a plain label with the whole text shows,
+// at 1x and at 2x.
+TEST_F(EchoLabelTest, ShowsWhatAPlainLabelShowsForAnyText)
+{
+    const unsigned long seed = fromEnvironment("RIDERAR_ECHO_SEED", 20261213);
+    const unsigned long count = fromEnvironment("RIDERAR_ECHO_TEXTS", 150);
+    std::printf("echo texts: seed %lu, %lu random texts (RIDERAR_ECHO_SEED, RIDERAR_ECHO_TEXTS)\n",
+                seed, count);
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    std::vector<Text> texts;
+    for (const auto &typed : typedTexts)
+        texts.push_back(typed());
+    for (unsigned long i = 0; i < count; ++i)
+        texts.push_back(randomText(random));
+    int failures = 0;
+    for (const Text &text : texts) {
+        form->setEcho(text);
+        reference->setText(EchoLabel::onScreen(text));
+        for (const qreal scale : {1.0, 2.0}) {
+            const QImage shown = rendered(echo, scale);
+            const QImage whole = rendered(reference, scale);
+            if (shown != whole && ++failures <= 10)
+                ADD_FAILURE() << "at " << scale << "x the echo differs "
+                              << differingRows(shown, whole) << " for: " << escaped(text);
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
 
 // Short echoes, where the whole text shows, as the user types a line and takes some back.
 TEST_F(FormTest, AShortEchoShowsWhole)
