@@ -622,6 +622,45 @@ TEST_F(X11Practice, BackspaceLightsBackSpaceAndTakesTheLastCharacterBack)
     })) << "the retyped character did not bring the highlight back to the third";
 }
 
+/// The bands of rows of an image that hold echo ink, top to bottom, as [top, bottom).
+std::vector<std::pair<int, int>> inkBands(const Image &image)
+{
+    std::vector<std::pair<int, int>> bands;
+    for (int y = 0; y < image.height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width && !ink; ++x)
+            ink = isEchoInk(image.at(x, y));
+        if (ink && (bands.empty() || bands.back().second != y))
+            bands.emplace_back(y, y + 1);
+        else if (ink)
+            bands.back().second = y + 1;
+    }
+    return bands;
+}
+
+TEST_F(X11Practice, AHeldKeyAfterALineBreakAndASpaceEchoesItsRunOnOneLine)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(start());
+    // No passage starts with a z: the accuracy falls and the warning comes.
+    ASSERT_NO_FATAL_FAILURE(press({"z"}));
+    ASSERT_TRUE(eventually([&] { return warningBoxes().size() == 1; })) << "no warning";
+    ASSERT_NO_FATAL_FAILURE(press({"Return"}));
+    ASSERT_TRUE(eventually([&] { return warningBoxes().empty(); })) << "Enter did not close it";
+    ASSERT_NO_FATAL_FAILURE(press({"Return", "space"}));
+    // A # has no key button, so the passage never ends however long it is held.
+    ASSERT_NO_FATAL_FAILURE(xdotool({"key", "--repeat", "400", "--delay", "4", "shift+3"}));
+    const int right = controlRect("TypeDataIN").width * 9 / 10;
+    ASSERT_TRUE(eventually([&] {
+        const Rect ink = echoInk();
+        return ink.x + ink.width > right;
+    })) << "the run did not reach across the echo";
+    std::this_thread::sleep_for(300ms);
+    // The z on the first line, the run of # on the second, and nothing below.
+    const auto bands = inkBands(echoImage());
+    EXPECT_EQ(bands.size(), 2u) << "the run shows on more than one line";
+}
+
 TEST_F(X11Practice, EscapeMovesOnWithoutEchoOrKeyTabLeavesTheBoxDeleteAndArrowsTypeNothing)
 {
     ASSERT_NO_FATAL_FAILURE(startPassage());
