@@ -62,6 +62,28 @@ double brightestContrast(const QImage &image, const QRect &rect)
     return contrastRatio(brightest, luminance(navy));
 }
 
+/// The pixels a focus mark changes, and how many of them stand out from what they cover.
+struct MarkPixels
+{
+    int changed = 0;
+    int contrasting = 0;
+};
+
+MarkPixels markPixels(const QImage &unfocused, const QImage &focused)
+{
+    MarkPixels mark;
+    for (int y = 0; y < unfocused.height(); ++y) {
+        for (int x = 0; x < unfocused.width(); ++x) {
+            const QColor was = unfocused.pixelColor(x, y), is = focused.pixelColor(x, y);
+            if (was == is)
+                continue;
+            ++mark.changed;
+            mark.contrasting += contrastRatio(luminance(was), luminance(is)) >= focusContrast;
+        }
+    }
+    return mark;
+}
+
 class HighlightTest : public FormTest
 {
 protected:
@@ -146,25 +168,17 @@ TEST_F(HighlightTest, EveryControlThatTakesTheFocusShowsAMarkStandingOutByThreeT
         widget->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(widget->hasFocus()) << name;
         const QImage after = widget->grab().toImage();
-        int changed = 0, contrasting = 0;
-        for (int y = 0; y < before.height(); ++y) {
-            for (int x = 0; x < before.width(); ++x) {
-                const QColor was = before.pixelColor(x, y), is = after.pixelColor(x, y);
-                if (was == is)
-                    continue;
-                ++changed;
-                contrasting += contrastRatio(luminance(was), luminance(is)) >= focusContrast;
-            }
-        }
+        const MarkPixels mark = markPixels(before, after);
         // As many pixels as a line round the control at least, each one standing out.
-        EXPECT_GE(contrasting, 2 * (widget->width() + widget->height())) << name;
-        EXPECT_EQ(contrasting, changed) << name << ": part of the mark is faint";
+        EXPECT_GE(mark.contrasting, 2 * (widget->width() + widget->height())) << name;
+        EXPECT_EQ(mark.contrasting, mark.changed) << name << ": part of the mark is faint";
     }
 }
 
 TEST_F(HighlightTest, TheWarningBoxOkButtonShowsTheSameMark)
 {
-    int changed = -1, contrasting = -1, outline = 0;
+    MarkPixels mark;
+    int outline = 0;
     QTimer::singleShot(0, form.get(), [&] {
         auto *box = form->findChild<QMessageBox *>(QStringLiteral("WarningBox"));
         ASSERT_NE(box, nullptr);
@@ -176,23 +190,15 @@ TEST_F(HighlightTest, TheWarningBoxOkButtonShowsTheSameMark)
         QTest::qWait(20);
         const QImage unfocused = ok->grab().toImage();
         box->done(QMessageBox::Ok);
-        changed = contrasting = 0;
+        mark = markPixels(unfocused, focused);
         outline = 2 * (ok->width() + ok->height());
-        for (int y = 0; y < focused.height(); ++y) {
-            for (int x = 0; x < focused.width(); ++x) {
-                const QColor was = unfocused.pixelColor(x, y), is = focused.pixelColor(x, y);
-                if (was == is)
-                    continue;
-                ++changed;
-                contrasting += contrastRatio(luminance(was), luminance(is)) >= focusContrast;
-            }
-        }
     });
     form->showMessageBox(u"prompt", u"title", 0);
     // A ring round the button at least, and the style's own faint mark under it does not count
     // against it: most of what changes stands out.
-    EXPECT_GE(contrasting, outline);
-    EXPECT_GE(contrasting * 10, changed * 9) << contrasting << " of " << changed;
+    EXPECT_GE(mark.contrasting, outline);
+    EXPECT_GE(mark.contrasting * 10, mark.changed * 9)
+        << mark.contrasting << " of " << mark.changed;
 }
 
 } // namespace
