@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace riderar {
 
@@ -23,6 +24,9 @@ constexpr qsizetype partLength = 256;
 constexpr qsizetype scanLength = 1024;
 constexpr qsizetype scanContext = 64;
 constexpr qsizetype scanLookahead = 4;
+// The most characters Qt puts in one run of text shaped together. A run is as tall as the
+// tallest font any of its characters takes, and so is every line it reaches into.
+constexpr qsizetype runLength = 4096;
 
 constexpr char16_t carriageReturn = u'\r';
 constexpr char16_t lineFeed = u'\n';
@@ -317,7 +321,12 @@ QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
             m_shownEnd = shown.hiddenStart >= 0 && shown.hiddenStart < textEnd
                              ? shown.from[static_cast<std::size_t>(shown.hiddenStart)]
                              : end;
-            return shown.text;
+            const qsizetype reach = std::max(runsReach(m_shownEnd, end, to),
+                                             orderReach(from, m_shownEnd, to, shown.text));
+            if (reach <= end)
+                return shown.text;
+            length = reach - tail;
+            continue;
         }
         if (mayCut) {
             for (const QChar c : shown.text)
@@ -360,9 +369,12 @@ bool EchoLabel::cutShort(qsizetype lineStart, qsizetype end, qsizetype to,
         }
         return true;
     }
-    qsizetype resume = std::max(end, next - scanContext);
-    if (QChar::isLowSurrogate(m_echo[static_cast<std::size_t>(resume)]))
-        --resume;
+    // What is left out is a whole number of runs of one script, so that the runs after it
+    // begin where they begin in the whole echo.
+    const qsizetype resume = end + (next - scanContext - end) / runLength * runLength;
+    if (resume <= end || QChar::isLowSurrogate(m_echo[static_cast<std::size_t>(resume)]) ||
+        !inOneRun(end - 1, resume))
+        return false;
     for (qsizetype i = end; i < resume; ++i) {
         if (ordersByDirection(m_echo[static_cast<std::size_t>(i)]))
             return false;
@@ -372,6 +384,110 @@ bool EchoLabel::cutShort(qsizetype lineStart, qsizetype end, qsizetype to,
     tail = resume;
     m_read = std::max(m_read, next + scanLookahead);
     return false;
+}
+
+namespace {
+
+// A run of text ends before each line break and tab, as it does in Qt's layout.
+bool endsRun(char32_t c)
+{
+    return c == carriageReturn || c == lineFeed || c == u'\t' || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+}
+
+// Whether the script of a character starts a run of its own where it follows another's:
+// punctuation, spaces and marks go on in the run before them.
+bool hasOwnScript(char32_t c)
+{
+    const auto category = QChar::category(c);
+    return QChar::script(c) > QChar::Script_Common && category != QChar::Mark_NonSpacing &&
+           category != QChar::Mark_SpacingCombining && category != QChar::Mark_Enclosing;
+}
+
+} // namespace
+
+char32_t EchoLabel::characterAt(qsizetype &at, qsizetype to) const
+{
+    char32_t c = m_echo[static_cast<std::size_t>(at)];
+    if (QChar::isHighSurrogate(c) && at + 1 < to)
+        c = QChar::surrogateToUcs4(static_cast<char16_t>(c),
+                                   m_echo[static_cast<std::size_t>(++at)]);
+    return c;
+}
+
+bool EchoLabel::inOneRun(qsizetype from, qsizetype to) const
+{
+    // Qt starts a run where a character of another script follows: from a character with a
+    // script of its own on, all must have that script or none; without one, all none.
+    qsizetype at = from;
+    const char32_t first = characterAt(at, to);
+    const QChar::Script script = hasOwnScript(first) ? QChar::script(first) : QChar::Script_Common;
+    for (at = from; at < to; ++at) {
+        const char32_t c = characterAt(at, to);
+        if (endsRun(c) || (QChar::script(c) > QChar::Script_Common && QChar::script(c) != script))
+            return false;
+    }
+    return true;
+}
+
+qsizetype EchoLabel::runsReach(qsizetype visibleEnd, qsizetype end, qsizetype to)
+{
+    // A run of text that reaches into the lines that show makes them as tall as the tallest font
+    // of its characters, even those far past them: such a run is laid out whole. It ends at a
+    // line break, where a character of another script starts one, or runLength after its start.
+    const qsizetype limit = std::min(to, visibleEnd + runLength);
+    QChar::Script script = QChar::Script_Common;
+    qsizetype stop = visibleEnd;
+    for (; stop < limit; ++stop) {
+        qsizetype at = stop;
+        const char32_t c = characterAt(at, limit);
+        if (endsRun(c))
+            break;
+        if (hasOwnScript(c)) {
+            if (script != QChar::Script_Common && QChar::script(c) != script)
+                break;
+            script = QChar::script(c);
+        }
+        stop = at;
+    }
+    m_read = std::max(m_read, std::min(stop + 1, to));
+    return end < stop && !ownFontHas(end, stop) ? stop : 0;
+}
+
+qsizetype EchoLabel::orderReach(qsizetype from, qsizetype visibleEnd, qsizetype to,
+                                const QString &shown)
+{
+    if (!m_rightToLeft && std::none_of(shown.begin(), shown.end(),
+                                       [](QChar c) { return ordersByDirection(c.unicode()); }))
+        return 0; // left-to-right letters and neutrals stay in their order whatever follows
+    // Neutral characters take the direction of the letters on both sides, a bracket pair and an
+    // isolate that of what they hold: the order of what shows is settled by the first letter
+    // with a direction after it, outside any isolate or bracket pair still open.
+    int isolates = 0;
+    std::vector<char32_t> closers;
+    for (qsizetype at = from; at < to; ++at) {
+        const char32_t c = characterAt(at, to);
+        const auto direction = QChar::direction(c);
+        if (direction == QChar::DirLRI || direction == QChar::DirRLI || direction == QChar::DirFSI)
+            ++isolates;
+        else if (direction == QChar::DirPDI)
+            isolates = std::max(0, isolates - 1);
+        else if ((direction == QChar::DirL || direction == QChar::DirR ||
+                  direction == QChar::DirAL) &&
+                 at >= visibleEnd && isolates == 0 && closers.empty()) {
+            m_read = std::max(m_read, at + 1);
+            return at + 1;
+        }
+        if (QChar::category(c) == QChar::Punctuation_Open && QChar::hasMirrored(c))
+            closers.push_back(QChar::mirroredChar(c));
+        else if (QChar::category(c) == QChar::Punctuation_Close) {
+            const auto match = std::find(closers.rbegin(), closers.rend(), c);
+            if (match != closers.rend())
+                closers.erase(std::prev(match.base()), closers.end());
+        }
+    }
+    m_read = std::max(m_read, to);
+    return to;
 }
 
 bool EchoLabel::ownFontHas(qsizetype from, qsizetype to) const

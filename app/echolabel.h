@@ -51,6 +51,15 @@ private:
                   std::vector<std::pair<qsizetype, qsizetype>> &kept, std::vector<qsizetype> &joins,
                   qsizetype &tail);
     void findDirection();
+    /// How far a label's layout of the echo's characters [from, to) reads past `end` for the
+    /// lines that show, which end at `visibleEnd`: for the height of their runs of text, and for
+    /// the order of their characters by direction. At most `end` where nothing past it counts.
+    qsizetype runsReach(qsizetype visibleEnd, qsizetype end, qsizetype to);
+    qsizetype orderReach(qsizetype from, qsizetype visibleEnd, qsizetype to, const QString &shown);
+    /// Whether the echo's characters [from, to) are all in the run of text of the first.
+    bool inOneRun(qsizetype from, qsizetype to) const;
+    /// The character at `at`, moving `at` to the low half of a pair that ends before `to`.
+    char32_t characterAt(qsizetype &at, qsizetype to) const;
     /// Whether the label's own font has every character of the echo in [from, to).
     bool ownFontHas(qsizetype from, qsizetype to) const;
     /// The first place after `from` where a line may break, or the echo's end.
