@@ -87,6 +87,7 @@ struct EchoLabel::Shown
     qsizetype hiddenStart = -1;  // where the first line that does not show starts in text
     std::vector<qsizetype> lineStarts;
     qreal widest = 0;
+    qreal height = 0;    // of the lines laid out
     qreal lastWidth = 0; // the last line laid out: its width and start
     qsizetype lastStart = 0;
 
@@ -315,8 +316,11 @@ QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
             tail = from;
             continue;
         }
-        // Where the label's painting might not take this text as fitting, it goes on to the next.
-        fits = end == to && shown.hiddenStart < 0 && shown.widest <= area.width();
+        // Where the label's painting might not take this text as fitting, it goes on to the
+        // next: a text with no width, such as spaces alone, never fits, as a rectangle with no
+        // width is inside none.
+        fits =
+            end == to && shown.hiddenStart < 0 && shown.widest > 0 && shown.widest <= area.width();
         if (end == to || (shown.hiddenStart >= 0 && shown.hiddenStart + scanContext <= textEnd)) {
             m_shownEnd = shown.hiddenStart >= 0 && shown.hiddenStart < textEnd
                              ? shown.from[static_cast<std::size_t>(shown.hiddenStart)]
