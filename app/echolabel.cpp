@@ -174,7 +174,8 @@ void EchoLabel::setEcho(Text echo)
             return; // what shows stays as it is
         // A line running on to the echo's end shows as far as the label goes, however long.
         if (openWordKept && nextBreak(m_openWord) == size &&
-            ownFontHas(std::min(m_openWordFont, size), size)) {
+            ownFontHas(std::min(m_openWordFont, size), size) &&
+            !(m_scriptOpen && hasScript(std::min(m_openWordFont, size), size))) {
             m_openWordFont = size;
             return;
         }
@@ -257,6 +258,7 @@ void EchoLabel::relayout()
     m_settled = 0;
     m_read = 0;
     m_openWord = -1;
+    m_scriptOpen = false;
     const auto size = static_cast<qsizetype>(m_echo.size());
     // A label shows the first of the texts that U+009C separates that fits, else the last.
     m_shown.clear();
@@ -328,7 +330,7 @@ QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
             const qsizetype reach = std::max(runsReach(m_shownEnd, end, to),
                                              orderReach(from, m_shownEnd, to, shown.text));
             if (reach <= end)
-                return shown.text;
+                return withLeadingScript(shown.text, end, to);
             length = reach - tail;
             continue;
         }
@@ -341,7 +343,7 @@ QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
             const qsizetype before = tail;
             if (cutShort(lineStart, end, to, kept, joins, tail)) {
                 m_shownEnd = end;
-                return shown.text;
+                return withLeadingScript(shown.text, end, to);
             }
             if (tail != before) {
                 length = partLength;
@@ -492,6 +494,37 @@ qsizetype EchoLabel::orderReach(qsizetype from, qsizetype visibleEnd, qsizetype 
     }
     m_read = std::max(m_read, to);
     return to;
+}
+
+bool EchoLabel::hasScript(qsizetype from, qsizetype to) const
+{
+    for (qsizetype at = from; at < to; ++at) {
+        if (QChar::script(characterAt(at, to)) > QChar::Script_Common)
+            return true;
+    }
+    return false;
+}
+
+QString EchoLabel::withLeadingScript(QString shown, qsizetype end, qsizetype to)
+{
+    // Characters with no script of their own at the start of a text take the script of the
+    // first character that has one, however far on, and that can change their font. A start
+    // without one is painted with that character after it, on a line of its own that does not
+    // show.
+    if (std::any_of(shown.begin(), shown.end(),
+                    [](QChar c) { return c.script() > QChar::Script_Common; }))
+        return shown;
+    for (qsizetype at = end; at < to; ++at) {
+        qsizetype last = at;
+        if (QChar::script(characterAt(last, to)) > QChar::Script_Common) {
+            m_read = std::max(m_read, last + 1);
+            return shown + QChar(lineFeed) + QString::fromUtf16(m_echo.data() + at, last + 1 - at);
+        }
+        at = last;
+    }
+    m_read = std::max(m_read, to);
+    m_scriptOpen = to == static_cast<qsizetype>(m_echo.size());
+    return shown;
 }
 
 bool EchoLabel::ownFontHas(qsizetype from, qsizetype to) const

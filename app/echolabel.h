@@ -56,6 +56,11 @@ private:
     /// the order of their characters by direction. At most `end` where nothing past it counts.
     qsizetype runsReach(qsizetype visibleEnd, qsizetype end, qsizetype to);
     qsizetype orderReach(qsizetype from, qsizetype visibleEnd, qsizetype to, const QString &shown);
+    /// The start of a text to paint, `shown`, ending at `end` of the echo's characters
+    /// [from, to), made to take the script it takes in the whole.
+    QString withLeadingScript(QString shown, qsizetype end, qsizetype to);
+    /// Whether a character of the echo in [from, to) has a script of its own.
+    bool hasScript(qsizetype from, qsizetype to) const;
     /// Whether the echo's characters [from, to) are all in the run of text of the first.
     bool inOneRun(qsizetype from, qsizetype to) const;
     /// The character at `at`, moving `at` to the low half of a pair that ends before `to`.
@@ -84,6 +89,9 @@ private:
     qsizetype m_openWordFont = 0; // how far the open word is known to be in the label's font
     qsizetype m_wordStart = -1;
     qsizetype m_wordClear = -1;
+    /// No character of the echo has a script of its own: the first one typed sets the script
+    /// of all that shows.
+    bool m_scriptOpen = false;
 };
 
 } // namespace riderar
