@@ -85,6 +85,9 @@ struct EchoLabel::Shown
     QString text;                // in the label's form
     std::vector<qsizetype> from; // where each character of it is in the echo
     qsizetype hiddenStart = -1;  // where the first line that does not show starts in text
+    /// Where the line after it ends: on a screen of another scale, lines are taller or shorter
+    /// by a fraction of a pixel, and that line may show at the bottom.
+    qsizetype paintedEnd = -1;
     std::vector<qsizetype> lineStarts;
     qreal widest = 0;
     qreal height = 0;    // of the lines laid out
@@ -104,7 +107,7 @@ struct EchoLabel::Shown
     }
 
     /// Lays the text out as QPainter::drawText does for a label, line by line on whole pixels,
-    /// until a line reaches the bottom of `area`.
+    /// until a line reaches the bottom of `area`, and one line more.
     void layOut(const QFont &font, const QTextOption &option, const QRect &area)
     {
         QString lines = text;
@@ -125,12 +128,16 @@ struct EchoLabel::Shown
             lastWidth = line.naturalTextWidth();
             widest = std::max(widest, lastWidth);
             lastStart = line.textStart();
-            if (height >= area.height()) {
-                hiddenStart = line.textStart() + line.textLength();
+            if (hiddenStart >= 0) {
+                paintedEnd = line.textStart() + line.textLength();
                 break;
             }
+            if (height >= area.height())
+                hiddenStart = line.textStart() + line.textLength();
         }
         layout.endLayout();
+        if (hiddenStart >= 0 && paintedEnd < 0)
+            paintedEnd = hiddenStart;
     }
 
     bool startsLine(qsizetype at) const
@@ -308,7 +315,7 @@ QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
         const bool joinsHold = std::all_of(joins.begin(), joins.end(), [&](qsizetype join) {
             const auto at =
                 std::lower_bound(shown.from.begin(), shown.from.end(), join) - shown.from.begin();
-            return (shown.hiddenStart >= 0 && at >= shown.hiddenStart) || shown.startsLine(at);
+            return (shown.paintedEnd >= 0 && at >= shown.paintedEnd) || shown.startsLine(at);
         });
         if (!joinsHold) {
             // Cutting a line short moved a line break: lay out the whole line instead.
@@ -323,12 +330,14 @@ QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
         // width is inside none.
         fits =
             end == to && shown.hiddenStart < 0 && shown.widest > 0 && shown.widest <= area.width();
-        if (end == to || (shown.hiddenStart >= 0 && shown.hiddenStart + scanContext <= textEnd)) {
-            m_shownEnd = shown.hiddenStart >= 0 && shown.hiddenStart < textEnd
-                             ? shown.from[static_cast<std::size_t>(shown.hiddenStart)]
-                             : end;
-            const qsizetype reach = std::max(runsReach(m_shownEnd, end, to),
-                                             orderReach(from, m_shownEnd, to, shown.text));
+        if (end == to || (shown.paintedEnd >= 0 && shown.paintedEnd + scanContext <= textEnd)) {
+            const auto inEcho = [&](qsizetype at) {
+                return at >= 0 && at < textEnd ? shown.from[static_cast<std::size_t>(at)] : end;
+            };
+            m_shownEnd = inEcho(shown.hiddenStart);
+            const qsizetype paintedEnd = inEcho(shown.paintedEnd);
+            const qsizetype reach = std::max(runsReach(paintedEnd, end, to),
+                                             orderReach(from, paintedEnd, to, shown.text));
             if (reach <= end)
                 return withLeadingScript(shown.text, end, to);
             length = reach - tail;
