@@ -538,16 +538,31 @@ QString EchoLabel::withLeadingScript(QString shown, qsizetype end, qsizetype to)
 
 bool EchoLabel::ownFontHas(qsizetype from, qsizetype to) const
 {
-    const QFontMetrics metrics(font());
-    for (qsizetype i = from; i < to; ++i) {
-        char32_t c = m_echo[static_cast<std::size_t>(i)];
-        if (QChar::isHighSurrogate(c) && i + 1 < to)
-            c = QChar::surrogateToUcs4(static_cast<char16_t>(c),
-                                       m_echo[static_cast<std::size_t>(++i)]);
-        if (!metrics.inFontUcs4(c))
+    for (qsizetype at = from; at < to; ++at) {
+        if (!keepsLineHeight(characterAt(at, to)))
             return false;
     }
     return true;
+}
+
+bool EchoLabel::keepsLineHeight(char32_t c) const
+{
+    // Qt may take another font for a character even where the label's own has it, as it does
+    // for some emoji: the character must also leave a line of it alone no taller. Each is
+    // measured once.
+    if (c < 0x80)
+        return true;
+    const auto [known, added] = m_keepsLineHeight.try_emplace(c, false);
+    if (added) {
+        QTextLayout layout(QString::fromUcs4(&c, 1), font());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QFontMetricsF metrics(font());
+        known->second = metrics.inFontUcs4(c) && line.ascent() <= metrics.ascent() &&
+                        line.descent() <= metrics.descent() && line.leading() <= metrics.leading();
+    }
+    return known->second;
 }
 
 qsizetype EchoLabel::nextBreak(qsizetype from)
@@ -607,8 +622,10 @@ void EchoLabel::resizeEvent(QResizeEvent *event)
 void EchoLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_keepsLineHeight.clear();
         relayout();
+    }
 }
 
 } // namespace riderar

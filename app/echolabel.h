@@ -4,6 +4,7 @@
 
 #include <QLabel>
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -65,8 +66,10 @@ private:
     bool inOneRun(qsizetype from, qsizetype to) const;
     /// The character at `at`, moving `at` to the low half of a pair that ends before `to`.
     char32_t characterAt(qsizetype &at, qsizetype to) const;
-    /// Whether the label's own font has every character of the echo in [from, to).
+    /// Whether every character of the echo in [from, to) leaves a line of the label's own font
+    /// as tall as it is.
     bool ownFontHas(qsizetype from, qsizetype to) const;
+    bool keepsLineHeight(char32_t c) const;
     /// The first place after `from` where a line may break, or the echo's end.
     qsizetype nextBreak(qsizetype from);
     int textFlags() const;
@@ -92,6 +95,8 @@ private:
     /// No character of the echo has a script of its own: the first one typed sets the script
     /// of all that shows.
     bool m_scriptOpen = false;
+    /// Characters measured for keepsLineHeight, with the answer, for the label's font.
+    mutable std::unordered_map<char32_t, bool> m_keepsLineHeight;
 };
 
 } // namespace riderar

@@ -254,6 +254,19 @@ const std::function<Text()> typedTexts[] = {
     [] { return repeated(u"word ", 100) + u"\U0001F600" + repeated(u"word ", 100); },
     [] { return u"first\u009csecond\u009cthird " + repeated(u"x ", 300); },
     [] { return u"\r\n   " + repeated(u"#", 600); },
+    // A character in another font, however far on in a run of text, makes the lines the run
+    // reaches taller.
+    [] { return repeated(u"word ", 300) + u"\U0001F600"; },
+    [] {
+        return repeated(u"\U0001F600", 384) + u"\u0915\u094D\u0937" + repeated(u"\U0001F44D", 447);
+    },
+    [] {
+        return repeated(u"\u05E8", 354) + repeated(u" ", 24) + u"\u0644\u0631" +
+               repeated(u"\U0001D41A", 302) + repeated(u" ", 407) + u"\u0E20\u0E32\u4E2D\u6587" +
+               repeated(u")", 445) + repeated(u"\U0001F44D", 259) + u"\u1161\u1165";
+    },
+    // Spaces alone never fit, so the next text shows.
+    [] { return repeated(u" ", 300) + u"\u009Cshown instead"; },
 };
 
 // Whether the echo shows, for every text, the pixels a plain label with the whole text shows,
