@@ -265,6 +265,11 @@ const std::function<Text()> typedTexts[] = {
                repeated(u"\U0001D41A", 302) + repeated(u" ", 407) + u"\u0E20\u0E32\u4E2D\u6587" +
                repeated(u")", 445) + repeated(u"\U0001F44D", 259) + u"\u1161\u1165";
     },
+    // A space between right-to-left letters, however far apart, is ordered with them.
+    [] {
+        return u"\u0937\u0917\u0935 Hchbitu \u0627\u0639\u0628\u0628 " + repeated(u"\r", 373) +
+               repeated(u"\u202C", 386) + repeated(u" ", 295) + u"\u05D1\u05E8\u05D5\u05E9";
+    },
     // Spaces alone never fit, so the next text shows.
     [] { return repeated(u" ", 300) + u"\u009Cshown instead"; },
 };
