@@ -1,4 +1,5 @@
 #include "displayerrors.h"
+#include "firstpaintexit.h"
 #include "practiceform.h"
 #include "sessionbus.h"
 #include "utf8locale.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     // pauses, and the minute timer is meant to be its only wake-up.
     QGuiApplication::styleHints()->setCursorFlashTime(0);
     riderar::PracticeForm form;
+    riderar::FirstPaintExit::installOn(&form);
     form.show();
     return QApplication::exec();
 }

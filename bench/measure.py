@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Whole-program figures for riderar-typing, read against a bare Qt window (riderar-floor).
+"""Whole-program figures for riderar-typing, read against two floors: a bare Qt window
+(riderar-floor) and the same window with one label of every caption the program shows, in its
+fonts (riderar-content-floor).
 
-Runs the program and the floor in turn, each started fresh under its own Xvfb with no window
-manager, and measures start-up time, memory, idle CPU and key-to-screen latency. Prints a
+Runs the program and the two floors in turn, each started fresh under its own Xvfb with no
+window manager, and measures start-up time, memory, idle CPU and key-to-screen latency; counts
+each one's instructions from its start to its first painted frame with callgrind. Prints a
 markdown table and writes it, with how each figure was taken, to docs/performance.md.
 
     python3 bench/measure.py [--runs 10] [--keystrokes 200] [--output docs/performance.md]
 
-Build the three executables first:
+Build the four executables first:
     cmake --preset bench && cmake --build --preset bench
 """
 
@@ -34,8 +37,10 @@ SETTLE_SECONDS = 2.0  # after the window appears, before memory is read
 TYPED_FOR_MEMORY = 1000
 LIGHT_TIMEOUT_MS = 2000
 TARGETS = {
-    "startup": 1.3,  # times the floor
-    "rss": 1.3,  # times the floor
+    "startup": 1.3,  # times the bare floor
+    "rss": 1.3,  # times the bare floor
+    "instructions": 1.15,  # times the content floor
+    "typed_rss": 1.10,  # times the content floor
     "idle_ms": 2.0,  # ms of CPU per 10 s
     "p99_ms": 8.0,
 }
@@ -345,11 +350,14 @@ def recover(probe):
     probe.ask("focus")
 
 
-def run_floor(options, layout, display, workdir):
+def run_floor(options, layout, display, workdir, name="floor"):
+    """The bare floor, or with name "content" the content floor: both are grey from edge to
+    edge, and both are sent the program's keystrokes, to no effect."""
     width, height = layout["size"]
     points = [(width // 2, height // 2), (2, 2), (width - 3, height - 3)]
+    client = options.floor if name == "floor" else options.content_floor
     result = {}
-    with probed_client(options, "floor", options.floor, points, display, workdir,
+    with probed_client(options, name, client, points, display, workdir,
                        result) as (probe, _log):
         probe.ask("focus")
         strokes = Keystrokes(layout["keys"])
@@ -371,6 +379,32 @@ def client_env(display, workdir):
     runtime.mkdir(mode=0o700, exist_ok=True)
     env["XDG_RUNTIME_DIR"] = str(runtime)
     return env
+
+
+def count_instructions(client, workdir):
+    """Instructions from the client's start to its first painted frame, offscreen: with
+    RIDERAR_EXIT_AFTER_FIRST_PAINT set, each client ends once its first frame is painted
+    (app/firstpaintexit.h)."""
+    out = workdir / ("callgrind-%s.out" % client.name)
+    env = dict(os.environ)
+    for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "DISPLAY"):
+        env.pop(name, None)
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    env["RIDERAR_EXIT_AFTER_FIRST_PAINT"] = "1"
+    runtime = workdir / "runtime"
+    runtime.mkdir(mode=0o700, exist_ok=True)
+    env["XDG_RUNTIME_DIR"] = str(runtime)
+    with open(workdir / ("callgrind-%s.log" % client.name), "w") as log:
+        done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=%s" % out,
+                               str(client)], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                              stderr=log, timeout=600)
+    if done.returncode != 0:
+        raise MeasureError("%s under callgrind ended with status %d (see %s)"
+                           % (client.name, done.returncode, log.name))
+    for line in out.read_text().splitlines():
+        if line.startswith(("summary:", "totals:")):
+            return int(line.split()[1])
+    raise MeasureError("no instruction total in %s" % out)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -414,76 +448,90 @@ def verdict(ok):
     return "met" if ok else "**missed**"
 
 
-def build_report(options, programs, floors, wall_seconds):
+def build_report(options, programs, floors, contents, wall_seconds):
     def column(runs, key):
         return summary([r.get(key) for r in runs])
 
-    p = {k: column(programs, k) for k in programs[0] if k not in ("latencies", "timeouts")}
-    f = {k: column(floors, k) for k in floors[0]}
-    mb = {k: {s: v / 1024.0 for s, v in p[k].items()} for k in p if k.endswith("_kb")}
-    fmb = {k: {s: v / 1024.0 for s, v in f[k].items()} for k in f if k.endswith("_kb")}
+    def columns(runs):
+        stats = {k: column(runs, k) for k in runs[0] if k not in ("latencies", "timeouts")}
+        for k in [k for k in stats if k.endswith("_kb")]:
+            stats[k] = {s: v / 1024.0 for s, v in stats[k].items()}
+        return stats
+
+    p, f, c = columns(programs), columns(floors), columns(contents)
     latencies = [ms for r in programs for ms in r["latencies"]]
     timeouts = sum(r["timeouts"] for r in programs)
     p50, p99 = percentile(latencies, 0.50), percentile(latencies, 0.99)
 
     rows = []
 
-    def row(name, program, floor, r, target, ok):
-        rows.append("| %s | %s | %s | %s | %s | %s |" % (
-            name, program, floor, "n/a" if r is None else "%.2f×" % r, target,
-            "" if ok is None else verdict(ok)))
+    def row(name, key, unit, digits=1, target="", ok=None):
+        both = key in f and key in c
+        rf = ratio(p[key], f[key]) if both else None
+        rc = ratio(p[key], c[key]) if both else None
+        rows.append("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            name, fmt(p[key], unit, digits), fmt(f[key], unit, digits) if both else "—",
+            fmt(c[key], unit, digits) if both else "—",
+            "n/a" if rf is None else "%.2f×" % rf, "n/a" if rc is None else "%.2f×" % rc,
+            target, "" if ok is None else verdict(ok(rf, rc))))
 
-    r = ratio(p["startup_ms"], f["startup_ms"])
-    row("start-up to first paint", fmt(p["startup_ms"], "ms"), fmt(f["startup_ms"], "ms"), r,
-        "≤ %.1f× floor" % TARGETS["startup"], r is not None and r <= TARGETS["startup"])
-    r = ratio(p["mapped_ms"], f["mapped_ms"])
-    row("start-up to MapNotify", fmt(p["mapped_ms"], "ms"), fmt(f["mapped_ms"], "ms"), r, "",
-        None)
-    for key, name in (("rss_kb", "VmRSS 2 s after the window appears"),
-                      ("typed_rss_kb", "VmRSS after %d keystrokes" % TYPED_FOR_MEMORY)):
-        r = ratio(mb[key], fmb[key])
-        row(name, fmt(mb[key], "MiB"), fmt(fmb[key], "MiB"), r,
-            "≤ %.1f× floor" % TARGETS["rss"], r is not None and r <= TARGETS["rss"])
-    for key, name in (("hwm_kb", "VmHWM 2 s after the window appears"),
-                      ("typed_hwm_kb", "VmHWM after %d keystrokes" % TYPED_FOR_MEMORY)):
-        r = ratio(mb[key], fmb[key])
-        row(name, fmt(mb[key], "MiB"), fmt(fmb[key], "MiB"), r, "", None)
+    def bare(limit):
+        return lambda rf, _rc: rf is not None and rf <= limit
+
+    def content(limit):
+        return lambda _rf, rc: rc is not None and rc <= limit
+
+    def at_most(key, limit):
+        return lambda _rf, _rc: p[key]["median"] <= limit
+
+    row("start-up to first paint", "startup_ms", "ms", 1,
+        "≤ %.1f× bare" % TARGETS["startup"], bare(TARGETS["startup"]))
+    row("start-up to MapNotify", "mapped_ms", "ms")
+    row("instructions to first paint (callgrind)", "instructions_m", "M", 1,
+        "≤ %.2f× content" % TARGETS["instructions"], content(TARGETS["instructions"]))
+    row("VmRSS 2 s after the window appears", "rss_kb", "MiB", 1,
+        "≤ %.1f× bare" % TARGETS["rss"], bare(TARGETS["rss"]))
+    row("VmRSS after %d keystrokes" % TYPED_FOR_MEMORY, "typed_rss_kb", "MiB", 1,
+        "≤ %.1f× bare, ≤ %.2f× content" % (TARGETS["rss"], TARGETS["typed_rss"]),
+        lambda rf, rc: bare(TARGETS["rss"])(rf, rc) and content(TARGETS["typed_rss"])(rf, rc))
+    row("VmHWM 2 s after the window appears", "hwm_kb", "MiB")
+    row("VmHWM after %d keystrokes" % TYPED_FOR_MEMORY, "typed_hwm_kb", "MiB")
     idle_target = "≤ %.0f ms per 10 s" % TARGETS["idle_ms"]
-    r = ratio(p["idle_start_ms"], f["idle_start_ms"])
-    row("idle CPU, 10 s after start (utime+stime)", fmt(p["idle_start_ms"], "ms", 0),
-        fmt(f["idle_start_ms"], "ms", 0), r, idle_target,
-        p["idle_start_ms"]["median"] <= TARGETS["idle_ms"])
-    if p["idle_start_precise_ms"] and f["idle_start_precise_ms"]:
-        r = ratio(p["idle_start_precise_ms"], f["idle_start_precise_ms"])
-        row("idle CPU, 10 s after start (schedstat)", fmt(p["idle_start_precise_ms"], "ms", 2),
-            fmt(f["idle_start_precise_ms"], "ms", 2), r, idle_target,
-            p["idle_start_precise_ms"]["median"] <= TARGETS["idle_ms"])
-    row("idle CPU, 10 s with a passage shown (utime+stime)", fmt(p["idle_passage_ms"], "ms", 0),
-        "—", None, idle_target, p["idle_passage_ms"]["median"] <= TARGETS["idle_ms"])
+    row("idle CPU, 10 s after start (utime+stime)", "idle_start_ms", "ms", 0, idle_target,
+        at_most("idle_start_ms", TARGETS["idle_ms"]))
+    if p["idle_start_precise_ms"]:
+        row("idle CPU, 10 s after start (schedstat)", "idle_start_precise_ms", "ms", 2,
+            idle_target, at_most("idle_start_precise_ms", TARGETS["idle_ms"]))
+    row("idle CPU, 10 s with a passage shown (utime+stime)", "idle_passage_ms", "ms", 0,
+        idle_target, at_most("idle_passage_ms", TARGETS["idle_ms"]))
     if p["idle_passage_precise_ms"]:
-        row("idle CPU, 10 s with a passage shown (schedstat)",
-            fmt(p["idle_passage_precise_ms"], "ms", 2), "—", None, idle_target,
-            p["idle_passage_precise_ms"]["median"] <= TARGETS["idle_ms"])
-    row("key-to-screen latency p50", "%.2f ms" % p50, "—", None, "", None)
-    row("key-to-screen latency p99", "%.2f ms" % p99, "—", None,
-        "≤ %.0f ms" % TARGETS["p99_ms"], p99 <= TARGETS["p99_ms"])
-    row("key-to-screen latency max", "%.2f ms (%d of %d samples not lit within %d ms)"
-        % (max(latencies), timeouts, len(latencies), LIGHT_TIMEOUT_MS), "—", None, "", None)
+        row("idle CPU, 10 s with a passage shown (schedstat)", "idle_passage_precise_ms", "ms",
+            2, idle_target, at_most("idle_passage_precise_ms", TARGETS["idle_ms"]))
+    plain = "| %s | %s | — | — | n/a | n/a | %s | %s |"
+    rows.append(plain % ("key-to-screen latency p50", "%.2f ms" % p50, "", ""))
+    rows.append(plain % ("key-to-screen latency p99", "%.2f ms" % p99,
+                         "≤ %.0f ms" % TARGETS["p99_ms"], verdict(p99 <= TARGETS["p99_ms"])))
+    rows.append(plain % ("key-to-screen latency max",
+                         "%.2f ms (%d of %d samples not lit within %d ms)"
+                         % (max(latencies), timeouts, len(latencies), LIGHT_TIMEOUT_MS), "", ""))
 
     table = "\n".join(
-        ["| figure | program: median (min–max, IQR) | floor: median (min–max, IQR) | "
-         "program/floor | target | |",
-         "| --- | --- | --- | --- | --- | --- |"] + rows)
+        ["| figure | program: median (min–max, IQR) | bare floor | content floor | "
+         "program/bare | program/content | target | |",
+         "| --- | --- | --- | --- | --- | --- | --- | --- |"] + rows)
     per_run = "\n".join(
-        ["| run | program start-up ms | floor start-up ms | program RSS MiB | floor RSS MiB | "
-         "program idle ms (start / passage) | floor idle ms | program latency p50 / p99 ms |",
-         "| --- | --- | --- | --- | --- | --- | --- | --- |"]
-        + ["| %d | %.1f | %.1f | %.1f | %.1f | %s / %s | %s | %.2f / %.2f |" % (
-            i + 1, a["startup_ms"], b["startup_ms"], a["rss_kb"] / 1024.0,
-            b["rss_kb"] / 1024.0, precise(a, "idle_start"), precise(a, "idle_passage"),
-            precise(b, "idle_start"), percentile(a["latencies"], 0.5),
-            percentile(a["latencies"], 0.99))
-            for i, (a, b) in enumerate(zip(programs, floors))])
+        ["| run | start-up ms (program / bare / content) | RSS MiB (program / bare / content) | "
+         "RSS MiB after keys (program / bare / content) | program idle ms (start / passage) | "
+         "program latency p50 / p99 ms |",
+         "| --- | --- | --- | --- | --- | --- |"]
+        + ["| %d | %.1f / %.1f / %.1f | %.1f / %.1f / %.1f | %.1f / %.1f / %.1f | %s / %s | "
+           "%.2f / %.2f |" % (
+               i + 1, a["startup_ms"], b["startup_ms"], d["startup_ms"], a["rss_kb"] / 1024.0,
+               b["rss_kb"] / 1024.0, d["rss_kb"] / 1024.0, a["typed_rss_kb"] / 1024.0,
+               b["typed_rss_kb"] / 1024.0, d["typed_rss_kb"] / 1024.0,
+               precise(a, "idle_start"), precise(a, "idle_passage"),
+               percentile(a["latencies"], 0.5), percentile(a["latencies"], 0.99))
+           for i, (a, b, d) in enumerate(zip(programs, floors, contents))])
     return table, per_run, len(latencies)
 
 
@@ -529,46 +577,53 @@ Generated by `bench/measure.py`; do not edit by hand, run it again.
 - Machine: {machine()}
 - Qt: {qt_version()}
 - Command (from the top of the work tree): `{command}`
-- {options.runs} runs of the program and {options.runs} of the floor, interleaved, after \
-{options.warmup} discarded warm-up pair(s); {samples} latency samples in all; {wall_seconds:.0f} s.
+- {options.runs} runs each of the program, the bare floor and the content floor, interleaved, \
+after {options.warmup} discarded warm-up round(s); {options.callgrind_runs} callgrind count(s) of \
+each, interleaved, before them; {samples} latency samples in all; {wall_seconds:.0f} s.
 
-The floor is `riderar-floor`: a `QApplication` and one plain `QWidget` of the practice window's
-client size with a title, shown, and nothing else. The ratio column is program median over floor
-median. The machine is shared, so the figures carry whatever else ran at the time: read the
-spread with the median.
+Two floors, built in the same optimised build:
+
+- the **bare floor**, `riderar-floor` (bench/floorwindow.cpp): a `QApplication` and one plain
+  `QWidget` of the practice window's client size with a title, shown, and nothing else;
+- the **content floor**, `riderar-content-floor` (bench/contentfloor.cpp): the same window as one
+  plain-text `QLabel` that holds every caption the practice window shows (frames, controls and
+  key buttons, Chinese and Latin, wrapped to the window's width) in the window's font
+  (app/fonts.cpp), which draws all of them but the scores' digits. Every window that shows
+  these captions pays for fontconfig, a Latin face and a Chinese face; this floor pays that and
+  nothing more.
+
+The ratio columns are the program's median over each floor's median. The machine is shared, so
+the times carry whatever else ran at the time: read the spread with the median. The instruction
+counts repeat from run to run.
 
 {table}
 
-## Where the program stands above the floor
+## Where the program stands above the floors
 
-Instruction counts from `valgrind --tool=callgrind` (repeatable, unlike the times above), for
-start-up to the first painted frame offscreen, Release build:
-
-| | instructions | VmRSS under Xvfb |
-| --- | --- | --- |
-| the floor: a bare window | 43.0 M | 25.3 MiB |
-| the floor with one label of Chinese and Latin text | 61.5 M | 32.0 MiB |
-| the program | 96.2 M | 34.6 MiB |
-
-- The first text a Qt program draws initialises fontconfig (`FcInit`: 24 M instructions, parsing
-  its configuration and caches) and opens the faces: for the Chinese captions the WenQuanYi
-  Micro Hei collection, whose cmap FreeType walks on opening (6 M instructions, 37,059 calls of
-  `FT_Get_Next_Char`) and whose file pages account for 3.1 MiB of the resident set. The floor
-  draws no text and pays none of it; the same window with a single Chinese label already stands
-  at 1.26 times the floor's memory and 1.43 times its instructions. Against that label window the
-  program's memory is 1.08 times.
-- The rest of the program's start-up is building and painting its 110 controls, each painted
-  once for the first frame: about 35 M instructions, with the font fallback queries for the
-  captions' Chinese characters (`fallbacksForFamily`, 8 M) among them.
-- The resident set grows by about 1.9 MiB over the first 1,000 keystrokes and then stays: glyph
-  and shaping caches filling as new characters appear. Over a million keystrokes through the window
-  offscreen (`riderar-soak`) it stays at 31.9 MiB from the 100,000th on, 0.6 MiB above the start.
+- The first text a Qt program draws initialises fontconfig (`FcInit`, parsing its configuration
+  and caches) and opens the faces: for the Chinese captions the WenQuanYi Micro Hei collection,
+  whose cmap FreeType walks on opening and whose file pages take about 3 MiB of the resident
+  set. The bare floor draws no text and pays none of it; the content floor pays all of it.
+- Above the content floor, the program builds and paints its 110 controls, each once for the
+  first frame. What it avoids paying: one look-up of each font it asks for, however many
+  controls share it (app/fonts.cpp); key buttons that paint themselves without the push button's
+  style machinery (app/flatbutton.h); pictures decoded by the PNG reader alone, with no image
+  plugin loaded; accessible names built only while a screen reader listens.
+- The resident set grows over the first 1,000 keystrokes and then stays: glyph and shaping
+  caches filling as new characters appear. Over a million keystrokes through the window
+  offscreen (`riderar-soak`) it stays flat from the 100,000th on.
 - Idle, nothing runs: the caret is steady, and the minute timer, which starts with the first
   keystroke, is the only wake-up.
 
 ## How each figure is taken
 
-Every run starts a new `Xvfb :N -screen 0 {SCREEN} -nolisten tcp` (a fresh display number each
+- **Instructions to first paint**: `valgrind --tool=callgrind`, total instructions (all threads)
+  of a run from the process's start until it ends, offscreen (`QT_QPA_PLATFORM=offscreen`, no X
+  server), with `RIDERAR_EXIT_AFTER_FIRST_PAINT=1`: the program and both floors then end as soon
+  as the first frame of their window is painted (app/firstpaintexit.h), so the count holds
+  start-up alone, without waiting or tear-down.
+
+Every other figure comes from a run that starts a new `Xvfb :N -screen 0 {SCREEN} -nolisten tcp` (a fresh display number each
 time, killed afterwards), with no window manager and `QT_QPA_PLATFORM=xcb`. `riderar-xprobe`
 (bench/xprobe.c) connects to it first, then forks and execs the client.
 
@@ -577,10 +632,10 @@ time, killed afterwards), with no window manager and `QT_QPA_PLATFORM=xcb`. `rid
   `SubstructureNotify` on the root window before the fork, takes the first `MapNotify` of a
   top-level whose name contains "Riderar" (the MapNotify time is the second start-up row), then
   polls `XGetImage` of a few pixels every 0.1 ms: for the program the faces of four key buttons
-  (drawn grey on a black screen), for the floor its centre and two corners.
+  (drawn grey on a black screen), for each floor its centre and two corners.
 - **Memory**: `VmRSS` and `VmHWM` from `/proc/PID/status`, {SETTLE_SECONDS:.0f} s after the window
   is painted, and again 1 s after {TYPED_FOR_MEMORY} keystrokes (letters and Backspace in turn, as
-  below). The floor is sent the same {TYPED_FOR_MEMORY} keystrokes.
+  below). Both floors are sent the same {TYPED_FOR_MEMORY} keystrokes.
 - **Idle CPU**: `utime+stime` from `/proc/PID/stat` over {IDLE_SECONDS:.0f} s without input, in
   ms. Its resolution is one clock tick (10 ms), so the same interval is also read from the
   scheduler's on-CPU time, the first field of `/proc/PID/task/*/schedstat` summed over threads
@@ -613,11 +668,14 @@ def check_tools(options):
     problems = []
     if not shutil.which("Xvfb"):
         problems.append("Xvfb is not installed (apt-get install xvfb)")
+    if options.callgrind_runs and not shutil.which("valgrind"):
+        problems.append("valgrind is not installed (apt-get install valgrind)")
     for path, target in ((options.program, "riderar-typing"), (options.floor, "riderar-floor"),
+                         (options.content_floor, "riderar-content-floor"),
                          (options.probe, "riderar-xprobe")):
         if not (path.is_file() and os.access(path, os.X_OK)):
             problems.append("%s is missing: build it with "
-                            "`cmake --build --preset dev --target %s`" % (path, target))
+                            "`cmake --build --preset bench --target %s`" % (path, target))
     if not os.path.exists("/proc/self/status"):
         problems.append("/proc is not mounted")
     if problems:
@@ -627,26 +685,32 @@ def check_tools(options):
 def parse_options():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=10,
-                        help="runs of the program and of the floor (default 10)")
+                        help="runs of the program and of each floor (default 10)")
     parser.add_argument("--keystrokes", type=int, default=200,
                         help="latency samples per program run (default 200)")
     parser.add_argument("--program", type=Path, default=BUILD / "app" / "riderar-typing")
     parser.add_argument("--floor", type=Path, default=BUILD / "bench" / "riderar-floor")
+    parser.add_argument("--content-floor", type=Path,
+                        default=BUILD / "bench" / "riderar-content-floor")
     parser.add_argument("--probe", type=Path, default=BUILD / "bench" / "riderar-xprobe")
+    parser.add_argument("--callgrind-runs", type=int, default=1,
+                        help="callgrind counts of each client (default 1; they repeat)")
     parser.add_argument("--output", type=Path, default=ROOT / "docs" / "performance.md")
     parser.add_argument("--warmup", type=int, default=1,
-                        help="pairs of runs made first and left out (default 1)")
+                        help="rounds of runs made first and left out (default 1)")
     parser.add_argument("--gap-ms", type=float, default=30.0,
                         help="pause after each timed keystroke (default 30)")
     parser.add_argument("--display", type=int, default=70,
                         help="first X display number to try (default 70)")
     options = parser.parse_args()
-    if options.runs < 1 or options.keystrokes < 1 or options.warmup < 0:
-        parser.error("--runs and --keystrokes must be at least 1, --warmup at least 0")
+    if options.runs < 1 or options.keystrokes < 1 or options.warmup < 0 \
+            or options.callgrind_runs < 1:
+        parser.error("--runs, --keystrokes and --callgrind-runs must be at least 1, "
+                     "--warmup at least 0")
     if options.keystrokes + 8 > TYPED_FOR_MEMORY:
         parser.error("--keystrokes must leave room within the %d keystrokes typed for memory"
                      % TYPED_FOR_MEMORY)
-    for name in ("program", "floor", "probe"):
+    for name in ("program", "floor", "content_floor", "probe"):
         setattr(options, name, getattr(options, name).resolve())
     return options
 
@@ -659,10 +723,10 @@ def main():
         started = time.monotonic()
         # The clients' and servers' logs; kept when something goes wrong.
         workdir = Path(tempfile.mkdtemp(prefix="riderar-measure-"))
-        programs, floors = run_all(options, layout, workdir)
+        programs, floors, contents = run_all(options, layout, workdir)
         shutil.rmtree(workdir, ignore_errors=True)
         wall = time.monotonic() - started
-        table, per_run, samples = build_report(options, programs, floors, wall)
+        table, per_run, samples = build_report(options, programs, floors, contents, wall)
         write_document(options, table, per_run, samples, wall)
         print(table)
         print("\nwritten to %s" % os.path.relpath(options.output, Path.cwd()))
@@ -675,8 +739,17 @@ def main():
 
 
 def run_all(options, layout, workdir):
-    """Program and floor in turn, each on a display number not used before."""
-    programs, floors = [], []
+    """The program and the two floors in turn: first their instruction counts, then their runs,
+    each on a display number not used before."""
+    clients = (options.program, options.floor, options.content_floor)
+    counts = [[], [], []]
+    for i in range(options.callgrind_runs):
+        for client, found in zip(clients, counts):
+            found.append(count_instructions(client, workdir) / 1e6)
+        print("callgrind %d/%d: %.1f M instructions to first paint (bare %.1f M, content %.1f M)"
+              % (i + 1, options.callgrind_runs, counts[0][-1], counts[1][-1], counts[2][-1]),
+              file=sys.stderr, flush=True)
+    programs, floors, contents = [], [], []
     display = options.display
     for i in range(options.warmup + options.runs):
         label = "warm-up" if i < options.warmup else "run %d/%d" % (
@@ -685,15 +758,23 @@ def run_all(options, layout, workdir):
         a = run_program(options, layout, display, workdir)
         display = free_display(display + 1)
         b = run_floor(options, layout, display, workdir)
+        display = free_display(display + 1)
+        c = run_floor(options, layout, display, workdir, "content")
         display += 1
-        print("%s: start-up %.1f ms (floor %.1f ms), latency p99 %.2f ms, idle %.2f ms"
-              % (label, a["startup_ms"], b["startup_ms"], percentile(a["latencies"], 0.99),
-                 a["idle_passage_precise_ms"] or a["idle_passage_ms"]),
+        print("%s: start-up %.1f ms (bare %.1f ms, content %.1f ms), latency p99 %.2f ms, "
+              "idle %.2f ms" % (label, a["startup_ms"], b["startup_ms"], c["startup_ms"],
+                                percentile(a["latencies"], 0.99),
+                                a["idle_passage_precise_ms"] or a["idle_passage_ms"]),
               file=sys.stderr, flush=True)
         if i >= options.warmup:
             programs.append(a)
             floors.append(b)
-    return programs, floors
+            contents.append(c)
+    # Each run carries the median count, so that the summary shows it as it shows the rest.
+    for runs, found in zip((programs, floors, contents), counts):
+        for run in runs:
+            run["instructions_m"] = statistics.median(found)
+    return programs, floors, contents
 
 
 if __name__ == "__main__":
