@@ -12,10 +12,30 @@ namespace {
 constexpr int focusInset = 3; // the bevel's two pixels and one of the face
 } // namespace
 
-FlatButton::FlatButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
+void paintFlatButton(QAbstractButton &button, const QColor &fill)
 {
-    setAutoDefault(false);
-    setDefault(false);
+    QPainter painter(&button);
+    const bool sunken = button.isDown();
+    const QBrush brush(fill);
+    const QRect rect = button.rect();
+    qDrawWinButton(&painter, rect, button.palette(), sunken, &brush);
+
+    QRect textArea = rect.adjusted(2, 2, -2, -2);
+    if (sunken)
+        textArea.translate(1, 1);
+    button.style()->drawItemText(&painter, textArea, Qt::AlignCenter | Qt::TextShowMnemonic,
+                                 button.palette(), button.isEnabled(), button.text(),
+                                 QPalette::ButtonText);
+
+    // The focus shows however it came, by a click, Tab or an access key, just inside the bevel.
+    if (button.hasFocus())
+        drawFocusRing(painter, rect.adjusted(focusInset, focusInset, -focusInset, -focusInset),
+                      fill);
+}
+
+FlatButton::FlatButton(const QString &caption, QWidget *parent) : QAbstractButton(parent)
+{
+    setText(caption);
 }
 
 void FlatButton::setBackColour(std::optional<QColor> colour)
@@ -33,21 +53,19 @@ QColor FlatButton::fillColour() const
 
 void FlatButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    const bool sunken = isDown();
-    const QBrush fill(fillColour());
-    qDrawWinButton(&painter, rect(), palette(), sunken, &fill);
+    paintFlatButton(*this, fillColour());
+}
 
-    QRect textArea = rect().adjusted(2, 2, -2, -2);
-    if (sunken)
-        textArea.translate(1, 1);
-    style()->drawItemText(&painter, textArea, Qt::AlignCenter | Qt::TextShowMnemonic, palette(),
-                          isEnabled(), text(), QPalette::ButtonText);
+CommandButton::CommandButton(const QString &caption, const QColor &back, QWidget *parent)
+    : QPushButton(caption, parent), m_back(back)
+{
+    setAutoDefault(false);
+    setDefault(false);
+}
 
-    // The focus shows however it came, by a click, Tab or an access key, just inside the bevel.
-    if (hasFocus())
-        drawFocusRing(painter, rect().adjusted(focusInset, focusInset, -focusInset, -focusInset),
-                      fillColour());
+void CommandButton::paintEvent(QPaintEvent *)
+{
+    paintFlatButton(*this, m_back);
 }
 
 } // namespace riderar

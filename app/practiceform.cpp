@@ -301,8 +301,7 @@ void PracticeForm::buildControls()
             break;
         }
         case ControlKind::PushButton: {
-            auto *button = new FlatButton(caption, parent);
-            button->setBackColour(resolve(row.back, button->palette()));
+            auto *button = new CommandButton(caption, resolve(row.back, parent->palette()), parent);
             if (row.name == "PickRandomWords")
                 m_startButton = button;
             else if (row.name == "ResetScore")

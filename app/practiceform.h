@@ -21,6 +21,7 @@ class QTimer;
 
 namespace riderar {
 
+class CommandButton;
 class EchoLabel;
 class FlatButton;
 class PassageBox;
@@ -76,9 +77,9 @@ private:
     std::array<FlatButton *, 127> m_keys{}; // Keys by index; empty where no button has it
     QButtonGroup *m_keysGroup = nullptr;
     QButtonGroup *m_levelGroup = nullptr;
-    FlatButton *m_startButton = nullptr;
-    FlatButton *m_resetButton = nullptr;
-    FlatButton *m_exitButton = nullptr;
+    CommandButton *m_startButton = nullptr;
+    CommandButton *m_resetButton = nullptr;
+    CommandButton *m_exitButton = nullptr;
 };
 
 } // namespace riderar
