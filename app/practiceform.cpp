@@ -10,6 +10,7 @@
 #include "panelframe.h"
 #include "passagebox.h"
 #include "picturebox.h"
+#include "pictures.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -190,21 +191,19 @@ void nameAsUpperEnter(QWidget *button)
     button->setAccessibleDescription(qText(upperEnterDescription).arg(enter));
 }
 
-// The icon as drawn, and doubled and quadrupled for dense screens and large task bars. Every
-// picture is loaded with its format named, so that no image plugin is probed for it.
+// The icon as drawn, and doubled and quadrupled for dense screens and large task bars.
 QIcon practiceIcon()
 {
-    QIcon icon(QPixmap(QStringLiteral(":/assets/keyboard-icon.png"), "PNG"));
-    for (const int size : {64, 128})
-        icon.addPixmap(QPixmap(QStringLiteral(":/data/icons/%1x%1.png").arg(size), "PNG"));
-    return icon;
+    return lazyPngIcon({{QStringLiteral(":/assets/keyboard-icon.png"), QSize(32, 32)},
+                        {QStringLiteral(":/data/icons/64x64.png"), QSize(64, 64)},
+                        {QStringLiteral(":/data/icons/128x128.png"), QSize(128, 128)}});
 }
 
 // A pixel picture keeps its hard edges on a screen of two or three times the density: each of
 // its pixels is repeated, where the smooth scaling Qt would apply blurs them.
 QPixmap crispPicture(const QString &path, qreal devicePixelRatio)
 {
-    QPixmap picture(path, "PNG");
+    QPixmap picture = readPng(path);
     const qreal whole = std::floor(devicePixelRatio);
     if (whole < 2)
         return picture;
