@@ -1,6 +1,7 @@
 #include "panelframe.h"
 
-#include <qdrawutil.h>
+#include "bevels.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -28,7 +29,7 @@ void PanelFrame::paintEvent(QPaintEvent *)
 
     // The border's top line runs through the middle of the caption, as on a group box.
     const int lineTop = m_caption.isEmpty() ? 0 : fontMetrics().height() / 2;
-    qDrawShadeRect(&painter, rect().adjusted(0, lineTop, 0, 0), palette(), true, 1);
+    drawShadeRect(painter, rect().adjusted(0, lineTop, 0, 0), palette(), true);
 
     if (!m_caption.isEmpty()) {
         const int width = fontMetrics().horizontalAdvance(m_caption) + 2 * captionPadding;
