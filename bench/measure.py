@@ -600,18 +600,34 @@ counts repeat from run to run.
 
 ## Where the program stands above the floors
 
+Instruction counts to the first paint, offscreen, Release build, from callgrind (they repeat to
+within 0.1 M from run to run). The breakdown below was taken on 2026-12-13 with 141 fonts
+installed (fonts-urw-base35 had come onto the machine with other packages): with the 36 fonts of
+the package list alone, the content floor took 70.7 M and the program, before the cuts below,
+96.9 M; with 141, 84.6 M and 115.4 M.
+
 - The first text a Qt program draws initialises fontconfig (`FcInit`, parsing its configuration
   and caches) and opens the faces: for the Chinese captions the WenQuanYi Micro Hei collection,
   whose cmap FreeType walks on opening and whose file pages take about 3 MiB of the resident
   set. The bare floor draws no text and pays none of it; the content floor pays all of it.
-- Above the content floor, the program builds and paints its 110 controls, each once for the
-  first frame. What it avoids paying: one look-up of each font it asks for, however many
-  controls share it (app/fonts.cpp); key buttons that paint themselves without the push button's
-  style machinery (app/flatbutton.h); pictures decoded by the PNG reader alone, with no image
-  plugin loaded; accessible names built only while a screen reader listens.
-- The resident set grows over the first 1,000 keystrokes and then stays: glyph and shaping
-  caches filling as new characters appear. Over a million keystrokes through the window
-  offscreen (`riderar-soak`) it stays flat from the 100,000th on.
+- Cut from the program's first frame, 115.4 M before, 107.9 M after: key buttons that are plain
+  buttons painting themselves rather than push buttons (0.8 M); pictures read by the PNG reader
+  alone, with no image plugin loaded, and the window icon read only when a size of it is asked
+  for (2.9 M); the buttons' bevels (`qDrawWinButton`) and the frames' borders (`qDrawShadeRect`)
+  drawn as filled rectangles rather than polylines where a pixel is one unit (2.4 M and 1.4 M).
+- What stays above the content floor (about 23 M): the passage box, a `QPlainTextEdit`, lays its
+  empty document out at construction in the window's font and again when it gets the passage
+  font (about 7 M with the faces that font loads); the passage font asks first for
+  "MS Sans Serif", which Debian does not ship, and Qt sorts fontconfig's whole list for it once
+  (about 1.7 M) before it takes Liberation Sans, the next family; each of the 75 buttons, 14
+  frames and 13 labels lays its own caption out, where the floor lays out one text; and Qt
+  builds an accessibility interface for every button as its text is set (about 0.9 M), whether
+  or not a screen reader listens.
+- The resident set grows by about 2 MiB when the accuracy warning first shows and then stays:
+  the message box's code and heap, the Chinese glyphs of its text, and the image plugins that
+  the style's OK icon loads (the program then takes the icon off). Keystrokes add nothing
+  measurable: over a million of them through the window offscreen (`riderar-soak`) the resident
+  set stays flat from the 100,000th on.
 - Idle, nothing runs: the caret is steady, and the minute timer, which starts with the first
   keystroke, is the only wake-up.
 
