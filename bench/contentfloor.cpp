@@ -7,7 +7,7 @@
 // too, but would lay its text out through a document, which costs more than the text and which
 // nothing in the window does.
 
-#include "firstpaintexit.h"
+#include "floorwindow.h"
 #include "fonts.h"
 #include "formlayout.h"
 #include "keyboardlayout.h"
@@ -48,15 +48,10 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QLabel window;
-    window.setWindowTitle(QStringLiteral("Riderar content floor"));
-    window.setFixedSize(riderar::twipsToPixels(riderar::formClientWidthTwips),
-                        riderar::twipsToPixels(riderar::formClientHeightTwips));
     window.setFont(riderar::windowFont());
     window.setTextFormat(Qt::PlainText);
     window.setWordWrap(true);
     window.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     window.setText(everyCaption());
-    riderar::FirstPaintExit::installOn(&window);
-    window.show();
-    return QApplication::exec();
+    return riderar::runFloor(window, QStringLiteral("Riderar content floor"));
 }

@@ -2,9 +2,7 @@
 // window's client size. bench/measure.py starts it beside riderar-typing, so that the program's
 // start-up, memory and idle figures can be read against what Qt itself costs.
 
-#include "firstpaintexit.h"
-#include "formlayout.h"
-#include "twips.h"
+#include "floorwindow.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -13,10 +11,5 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Riderar floor"));
-    window.setFixedSize(riderar::twipsToPixels(riderar::formClientWidthTwips),
-                        riderar::twipsToPixels(riderar::formClientHeightTwips));
-    riderar::FirstPaintExit::installOn(&window);
-    window.show();
-    return QApplication::exec();
+    return riderar::runFloor(window, QStringLiteral("Riderar floor"));
 }
