@@ -84,8 +84,10 @@ appstreamcli validate-tree --no-net "$root" >"$scratch/appstream" 2>&1 || status
 if [ "$status" -ne 0 ]; then
     # Errors and warnings fail validation; all but the missing homepage's are faults.
     others=$(grep -E '^[EW]: ' "$scratch/appstream" | grep -Ev '^W: [^ ]+: url-homepage-missing$' || true)
-    [ "$homepage" == no ] && [ -z "$others" ] && grep -q 'url-homepage-missing$' "$scratch/appstream" ||
+    if [ "$homepage" == yes ] || [ -n "$others" ] ||
+        ! grep -q 'url-homepage-missing$' "$scratch/appstream"; then
         fail "appstreamcli validate-tree: $(cat "$scratch/appstream")"
+    fi
 fi
 echo "appstreamcli $appstream_version:" \
     "$(grep -v '^[[:space:]]*$' "$scratch/appstream" | tail -n 1)"

@@ -59,7 +59,7 @@ nothing_left() {
     done
     sleep 0.5 # a daemon started in the background may still be on its way
     left=$(marked_processes)
-    [ -z "$left" ] || fail "$name: still running: $(ps -o pid,args -p "$(echo $left | tr ' ' ,)")"
+    [ -z "$left" ] || fail "$name: still running: $(ps -o pid,args -p "$(paste -sd, <<<"$left")")"
     echo "ok: $name: nothing written, nothing left running"
 }
 
@@ -76,7 +76,9 @@ env -i PATH="$PATH" HOME="$home" DISPLAY="$display" \
     dbus-launch --autolaunch="$machine_id" --close-stderr >"$scratch/bus" </dev/null
 bus_pid=$(sed -n 's/^DBUS_SESSION_BUS_PID=//p' "$scratch/bus")
 bus_address=$(sed -n 's/^DBUS_SESSION_BUS_ADDRESS=//p' "$scratch/bus")
-[ -n "$bus_pid" ] && [ -n "$bus_address" ] || fail "dbus-launch started no bus: $(cat "$scratch/bus")"
+if [ -z "$bus_pid" ] || [ -z "$bus_address" ]; then
+    fail "dbus-launch started no bus: $(cat "$scratch/bus")"
+fi
 pids+=("$bus_pid")
 env -i PATH="$PATH" HOME="$home" DISPLAY="$display" "$mark" XDG_RUNTIME_DIR="$runtime" \
     "$program" </dev/null >/dev/null 2>"$scratch/stderr" &
