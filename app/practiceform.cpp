@@ -515,12 +515,18 @@ void PracticeForm::showMessageBox(const Text &prompt, const Text &title, int)
     // The prompt's LF CR is one line break on screen.
     QString shown = qText(prompt);
     shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::NoIcon, qText(title), labelLines(shown), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, qText(title), labelLines(shown), QMessageBox::NoButton,
+                    this);
     box.setObjectName(QStringLiteral("WarningBox"));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    box.button(QMessageBox::Ok)->setIcon(QIcon());
-    ringFocusOf(box.button(QMessageBox::Ok));
+    // The OK button as a plain one, with the caption of the standard one: the standard one asks
+    // the style for its icon, which loads image plugins for a picture that is then not shown.
+    QPushButton *ok =
+        box.addButton(QCoreApplication::translate("QPlatformTheme", "OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    ringFocusOf(ok);
     box.exec();
     // Typing goes on here. A window manager hands the focus back when the box closes; without
     // one, as on a bare X server or in a kiosk session, the next keys would go to no window.

@@ -5,9 +5,9 @@
 #include "../contrast.h"
 #include "keyboardlayout.h"
 
-#include <QAbstractButton>
 #include <QImage>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -182,14 +182,15 @@ TEST_F(HighlightTest, TheWarningBoxOkButtonShowsTheSameMark)
     QTimer::singleShot(0, form.get(), [&] {
         auto *box = form->findChild<QMessageBox *>(QStringLiteral("WarningBox"));
         ASSERT_NE(box, nullptr);
-        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        auto *ok = box->findChild<QPushButton *>();
+        ASSERT_NE(ok, nullptr);
         ok->setFocus(Qt::OtherFocusReason);
         QTest::qWait(20);
         const QImage focused = ok->grab().toImage();
         ok->clearFocus();
         QTest::qWait(20);
         const QImage unfocused = ok->grab().toImage();
-        box->done(QMessageBox::Ok);
+        box->accept();
         mark = markPixels(unfocused, focused);
         outline = 2 * (ok->width() + ok->height());
     });
