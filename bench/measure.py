@@ -623,9 +623,10 @@ the package list alone, the content floor took 70.7 M and the program, before th
   frames and 13 labels lays its own caption out, where the floor lays out one text; and Qt
   builds an accessibility interface for every button as its text is set (about 0.9 M), whether
   or not a screen reader listens.
-- The resident set grows by about 2 MiB when the accuracy warning first shows and then stays:
-  the message box's code and heap, the Chinese glyphs of its text, and the image plugins that
-  the style's OK icon loads (the program then takes the icon off). Keystrokes add nothing
+- The resident set grows by about 1 MiB when the accuracy warning first shows and then stays:
+  the message box's code and heap and the Chinese glyphs of its text. (Its OK button is a plain
+  one, so the style's icon for it, and the three image plugins that icon loaded, stay out; that
+  was another 1 MiB.) Keystrokes add nothing
   measurable: over a million of them through the window offscreen (`riderar-soak`) the resident
   set stays flat from the 100,000th on.
 - Idle, nothing runs: the caret is steady, and the minute timer, which starts with the first
