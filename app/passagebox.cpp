@@ -318,16 +318,12 @@ void PassageBox::undrawCaret(QPainter &painter) const
 {
     // Its width is 0 while the block shows, but at a fractional scale Qt still draws the caret
     // as a line one device pixel wide, inverting what lies under it. The same call inverts the
-    // same pixels back. The caret is steady (the program sets no flash time), so Qt drew it.
+    // same pixels back. The caret is steady (the program's flash time is 0), so Qt drew it.
     const qreal scale = painter.device()->devicePixelRatioF();
     if (scale == std::trunc(scale) || cursorWidth() != 0)
         return;
-    const int position = textCursor().position();
-    const QTextBlock block = document()->findBlock(position);
-    if (!block.isValid() || !block.layout())
-        return;
-    const QPointF origin = blockBoundingGeometry(block).translated(contentOffset()).topLeft();
-    block.layout()->drawCursor(&painter, origin, position - block.position(), 0);
+    const Place caret = placeOf(textCursor().position());
+    caret.block.layout()->drawCursor(&painter, caret.origin, caret.inBlock, 0);
 }
 
 void PassageBox::paintHighlight(QPainter &painter, const Highlight &shown) const
