@@ -4,6 +4,10 @@
 
 namespace riderar {
 
+/// The two sizes of the sans-serif face: the passage and the echo, and the scores.
+inline constexpr qreal smallFontPoints = 9.75;
+inline constexpr qreal largeFontPoints = 18;
+
 /// The window's font: the system's user-interface font, falling back to a face that shows
 /// Simplified Chinese for the captions.
 QFont windowFont();

@@ -37,8 +37,6 @@ namespace riderar {
 namespace {
 
 constexpr int minuteMilliseconds = 60000;
-constexpr qreal smallFontPoints = 9.75;
-constexpr qreal largeFontPoints = 18;
 
 // What a screen reader says of the controls whose captions do not tell it.
 constexpr std::u16string_view passageName = u"练习短文";

@@ -6,6 +6,10 @@
 // show stands apart from the text itself. One label of rich text could hold the digits' font
 // too, but would lay its text out through a document, which costs more than the text and which
 // nothing in the window does.
+//
+// With --passage-fonts it also shows a "0" in each of the two sizes of the passage's sans-serif
+// face (the passage box and echo at 9.75 points, the scores at 18), which the practice window
+// loads at its first paint as well: the floor of a window that asks for the same fonts.
 
 #include "floorwindow.h"
 #include "fonts.h"
@@ -47,11 +51,22 @@ QString everyCaption()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    const bool passageFonts = QApplication::arguments().contains(QStringLiteral("--passage-fonts"));
     QLabel window;
     window.setFont(riderar::windowFont());
     window.setTextFormat(Qt::PlainText);
     window.setWordWrap(true);
     window.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     window.setText(everyCaption());
+    QLabel small(QStringLiteral("0"), &window);
+    QLabel large(QStringLiteral("0"), &window);
+    if (passageFonts) {
+        small.setFont(riderar::sansSerifFont(riderar::smallFontPoints));
+        large.setFont(riderar::sansSerifFont(riderar::largeFontPoints));
+        large.move(0, small.sizeHint().height());
+    } else {
+        small.hide();
+        large.hide();
+    }
     return riderar::runFloor(window, QStringLiteral("Riderar content floor"));
 }

@@ -381,11 +381,11 @@ def client_env(display, workdir):
     return env
 
 
-def count_instructions(client, workdir):
+def count_instructions(client, workdir, args=()):
     """Instructions from the client's start to its first painted frame, offscreen: with
     RIDERAR_EXIT_AFTER_FIRST_PAINT set, each client ends once its first frame is painted
     (app/firstpaintexit.h)."""
-    out = workdir / ("callgrind-%s.out" % client.name)
+    out = workdir / ("callgrind-%s%s.out" % (client.name, "".join(args)))
     env = dict(os.environ)
     for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "DISPLAY"):
         env.pop(name, None)
@@ -394,9 +394,9 @@ def count_instructions(client, workdir):
     runtime = workdir / "runtime"
     runtime.mkdir(mode=0o700, exist_ok=True)
     env["XDG_RUNTIME_DIR"] = str(runtime)
-    with open(workdir / ("callgrind-%s.log" % client.name), "w") as log:
+    with open(workdir / ("callgrind-%s%s.log" % (client.name, "".join(args))), "w") as log:
         done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=%s" % out,
-                               str(client)], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                               str(client), *args], env=env, stdin=subprocess.DEVNULL, stdout=log,
                               stderr=log, timeout=600)
     if done.returncode != 0:
         raise MeasureError("%s under callgrind ended with status %d (see %s)"
@@ -489,6 +489,8 @@ def build_report(options, programs, floors, contents, wall_seconds):
     row("start-up to MapNotify", "mapped_ms", "ms")
     row("instructions to first paint (callgrind)", "instructions_m", "M", 1,
         "≤ %.2f× content" % TARGETS["instructions"], content(TARGETS["instructions"]))
+    row("instructions to first paint, the content floor with the passage fonts",
+        "instructions_fonts_m", "M", 1)
     row("VmRSS 2 s after the window appears", "rss_kb", "MiB", 1,
         "≤ %.1f× bare" % TARGETS["rss"], bare(TARGETS["rss"]))
     row("VmRSS after %d keystrokes" % TYPED_FOR_MEMORY, "typed_rss_kb", "MiB", 1,
@@ -623,6 +625,12 @@ the package list alone, the content floor took 70.7 M and the program, before th
   frames and 13 labels lays its own caption out, where the floor lays out one text; and Qt
   builds an accessibility interface for every button as its text is set (about 0.9 M), whether
   or not a screen reader listens.
+- The fonts alone use up the margin over the content floor. Run with `--passage-fonts`, the
+  content floor also shows a "0" in each of the two sizes of the passage's face (9.75 points for
+  the passage box and the echo, 18 for the scores), which the program loads for its first frame
+  as well: that adds about 11.7 M, 14 % of the content floor, before any control is built. The
+  row "the content floor with the passage fonts" reads the program against that floor; what is
+  left above it (about 11 M) is the controls themselves.
 - The resident set grows by about 1 MiB when the accuracy warning first shows and then stays:
   the message box's code and heap and the Chinese glyphs of its text. (Its OK button is a plain
   one, so the style's icon for it, and the three image plugins that icon loaded, stay out; that
@@ -758,14 +766,16 @@ def main():
 def run_all(options, layout, workdir):
     """The program and the two floors in turn: first their instruction counts, then their runs,
     each on a display number not used before."""
-    clients = (options.program, options.floor, options.content_floor)
-    counts = [[], [], []]
+    clients = ((options.program, ()), (options.floor, ()), (options.content_floor, ()),
+               (options.content_floor, ("--passage-fonts",)))
+    counts = [[], [], [], []]
     for i in range(options.callgrind_runs):
-        for client, found in zip(clients, counts):
-            found.append(count_instructions(client, workdir) / 1e6)
-        print("callgrind %d/%d: %.1f M instructions to first paint (bare %.1f M, content %.1f M)"
-              % (i + 1, options.callgrind_runs, counts[0][-1], counts[1][-1], counts[2][-1]),
-              file=sys.stderr, flush=True)
+        for (client, args), found in zip(clients, counts):
+            found.append(count_instructions(client, workdir, args) / 1e6)
+        print("callgrind %d/%d: %.1f M instructions to first paint (bare %.1f M, content %.1f M, "
+              "content with the passage fonts %.1f M)"
+              % (i + 1, options.callgrind_runs, counts[0][-1], counts[1][-1], counts[2][-1],
+                 counts[3][-1]), file=sys.stderr, flush=True)
     programs, floors, contents = [], [], []
     display = options.display
     for i in range(options.warmup + options.runs):
@@ -791,6 +801,10 @@ def run_all(options, layout, workdir):
     for runs, found in zip((programs, floors, contents), counts):
         for run in runs:
             run["instructions_m"] = statistics.median(found)
+    # The same count read against the content floor that also loads the passage's two fonts.
+    for runs, found in zip((programs, floors, contents), (counts[0], counts[1], counts[3])):
+        for run in runs:
+            run["instructions_fonts_m"] = statistics.median(found)
     return programs, floors, contents
 
 
