@@ -170,7 +170,7 @@ startup_cases() {
 
 x11_case() {
     need Xvfb xdotool
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" \
+    Xvfb -noreset -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" \
         >"$scratch/xvfb.log" 2>&1 &
     local xvfb=$!
     pids+=("$xvfb")
