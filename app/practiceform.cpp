@@ -1,5 +1,6 @@
 #include "practiceform.h"
 
+#include "accessibleupdatefilter.h"
 #include "echolabel.h"
 #include "flatbutton.h"
 #include "focusmark.h"
@@ -11,6 +12,7 @@
 #include "passagebox.h"
 #include "picturebox.h"
 #include "pictures.h"
+#include "practicespeech.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTime>
 #include <QTimer>
 
@@ -217,6 +220,9 @@ PracticeForm::PracticeForm(QWidget *parent) : QWidget(parent, formWindowFlags)
 {
     setObjectName(QStringLiteral("PracticeForm"));
     setWindowTitle(formCaption());
+    // A screen reader says the window's name at the start and after every warning: the title
+    // without the run of blanks and the address that follow it in the title bar.
+    setAccessibleName(qText(formCaptionTitle));
     setWindowIcon(practiceIcon());
     setFont(windowFont());
     setFixedSize(twipsToPixels(formClientWidthTwips), twipsToPixels(formClientHeightTwips));
@@ -227,6 +233,7 @@ PracticeForm::PracticeForm(QWidget *parent) : QWidget(parent, formWindowFlags)
     buildKeyboard();
     setTabOrder();
     connectEvents();
+    prepareSpeech();
 
     m_engine.load();
 }
@@ -384,17 +391,95 @@ void PracticeForm::setTabOrder()
 void PracticeForm::connectEvents()
 {
     connect(m_passageBox, &PassageBox::keyPressed, this,
-            [this](std::int16_t code) { m_engine.keyPress(code); });
-    connect(m_keysGroup, &QButtonGroup::idClicked, this,
-            [this](int index) { m_engine.keyClick(static_cast<std::int16_t>(index)); });
+            [this](std::int16_t code) { runKeystroke([this, code] { m_engine.keyPress(code); }); });
+    connect(m_keysGroup, &QButtonGroup::idClicked, this, [this](int index) {
+        runKeystroke([this, index] { m_engine.keyClick(static_cast<std::int16_t>(index)); });
+    });
     connect(m_levelGroup, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
         if (checked)
             m_engine.levelClick(static_cast<std::int16_t>(index));
     });
-    connect(m_startButton, &QPushButton::clicked, this, [this] { m_engine.startClick(); });
-    connect(m_resetButton, &QPushButton::clicked, this, [this] { m_engine.resetClick(); });
+    connect(m_startButton, &QPushButton::clicked, this, [this] {
+        m_speech->interrupt();
+        m_quietUpdates->quietly([this] { m_engine.startClick(); });
+        sayPassageStart();
+    });
+    connect(m_resetButton, &QPushButton::clicked, this, [this] {
+        m_engine.resetClick();
+        m_speech->sayScoresReset();
+    });
     connect(m_exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_minuteTimer, &QTimer::timeout, this, [this] { m_engine.minuteTick(); });
+}
+
+void PracticeForm::prepareSpeech()
+{
+    m_speech = new PracticeSpeech(this);
+    m_quietUpdates = new AccessibleUpdateFilter(m_passageBox);
+    connect(m_speech, &PracticeSpeech::speakingChanged, this, [this](bool speaking) {
+        m_quietUpdates->setEnabled(speaking);
+        // The scores on demand, from anywhere in the window: a function key types nothing, so
+        // the passage box hands it to no handler.
+        delete m_scoresShortcut;
+        m_scoresShortcut = nullptr;
+        if (speaking) {
+            m_scoresShortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
+            connect(m_scoresShortcut, &QShortcut::activated, this, &PracticeForm::sayScores);
+        }
+    });
+}
+
+template <typename Handler> void PracticeForm::runKeystroke(Handler &&handler)
+{
+    if (!m_speech->isSpeaking() || m_keystrokeDepth > 0) {
+        handler();
+        return;
+    }
+    // Said once the keystroke is done, nested ones included: where it left the passage.
+    m_speech->interrupt();
+    const float wrongBefore = m_state.wrongCount;
+    const Text passageBefore = m_passageBox->passage();
+    ++m_keystrokeDepth;
+    m_quietUpdates->quietly(handler);
+    --m_keystrokeDepth;
+    const bool wrong = m_state.wrongCount > wrongBefore;
+    if (m_passageBox->passage() != passageBefore) {
+        if (wrong)
+            m_speech->sayNext(QChar(), true);
+        sayPassageStart();
+        return;
+    }
+    m_speech->sayNext(nextCharacter(), wrong);
+}
+
+QChar PracticeForm::nextCharacter() const
+{
+    const Text passage = m_passageBox->passage();
+    const auto at = static_cast<std::size_t>(std::max(0, m_passageBox->selStart()));
+    if (at >= passage.size())
+        return {};
+    const char16_t next = passage[at];
+    // The passage breaks its lines with CR LF; either half stands for the line end.
+    return next == u'\n' ? QChar(u'\r') : QChar(next);
+}
+
+void PracticeForm::sayPassageStart()
+{
+    const QString passage = qText(m_passageBox->passage());
+    if (passage.isEmpty())
+        return;
+    const qsizetype lineEnd = passage.indexOf(u'\r');
+    m_speech->sayPassageStart(lineEnd < 0 ? passage : passage.left(lineEnd), nextCharacter());
+}
+
+void PracticeForm::sayScores()
+{
+    const auto shown = [this](ScoreDisplay display) {
+        return m_scoreLabels[scoreSlot(display)]->text();
+    };
+    m_speech->sayScores({shown(ScoreDisplay::WordsPerMin), shown(ScoreDisplay::CorrectWords),
+                         shown(ScoreDisplay::IncorrectWords), shown(ScoreDisplay::WordCount),
+                         shown(ScoreDisplay::Accuracy)});
 }
 
 void PracticeForm::showEvent(QShowEvent *event)

@@ -16,15 +16,18 @@
 class QButtonGroup;
 class QCloseEvent;
 class QLabel;
+class QShortcut;
 class QShowEvent;
 class QTimer;
 
 namespace riderar {
 
+class AccessibleUpdateFilter;
 class CommandButton;
 class EchoLabel;
 class FlatButton;
 class PassageBox;
+class PracticeSpeech;
 
 class PracticeForm : public QWidget, public PracticeControls
 {
@@ -63,6 +66,13 @@ private:
     void buildKeyboard();
     void setTabOrder();
     void connectEvents();
+    void prepareSpeech();
+    /// Runs a keystroke's handler and then, while a screen reader runs, says what comes next.
+    template <typename Handler> void runKeystroke(Handler &&handler);
+    /// The character the passage box marks as the next to type; a CR at a line end.
+    QChar nextCharacter() const;
+    void sayPassageStart();
+    void sayScores();
     QWidget *container(std::string_view name);
 
     PracticeState m_state;
@@ -80,6 +90,10 @@ private:
     CommandButton *m_startButton = nullptr;
     CommandButton *m_resetButton = nullptr;
     CommandButton *m_exitButton = nullptr;
+    PracticeSpeech *m_speech = nullptr;
+    AccessibleUpdateFilter *m_quietUpdates = nullptr;
+    QShortcut *m_scoresShortcut = nullptr;
+    int m_keystrokeDepth = 0;
 };
 
 } // namespace riderar

@@ -36,7 +36,8 @@ OPTIONS = ["初级", "中级", "高级"]
 SCORES = ["您的速度", "正确单词", "纠正单词", "单词数", "正确率 %"]
 FRAMES = ["在下面输入您上面看到的正确单词...", "难易度"] + SCORES
 UPPER_ENTER = "Enter 键的上半部分"
-WINDOW = "Riderar指法练习" + " " * 49 + "riderar.typing@example.com"
+# The title bar shows the title, 49 blanks and an address; a screen reader is told the title.
+WINDOW = "Riderar指法练习"
 # Roles that a user reaches and that must therefore be named.
 INTERACTIVE = {"push button", "radio button", "text", "image", "label"}
 # AT-SPI 2.56 renamed the push button role "button"; the role is the same one.
@@ -135,7 +136,7 @@ def check_tree(nodes, checks):
                       for n in visible), "the echo is a label named 您的输入, with a description")
     checks.expect(any(n.role == "image" and n.name == "秒表" for n in visible),
                   "the stopwatch picture is named 秒表")
-    checks.expect(nodes[1].name == WINDOW, "the window is named by its title")
+    checks.expect(nodes[1].name == WINDOW, "the window is named by its title alone")
     nameless = [n for n in visible if n.role in INTERACTIVE and not n.name.strip()]
     checks.expect(not nameless, "no control a user reaches is nameless"
                   + "".join(f"\n       {n}" for n in nameless))

@@ -141,7 +141,8 @@ TEST_F(AccessibilityTest, FramesButtonsOptionsPictureAndWindowAreNamedByTheirCap
         {"Level(2)", "高级"},
         {"Label2(0)", "每分钟输入单词"},
         {"Picture1", "秒表"},
-        {"PracticeForm", "Riderar指法练习" + std::string(49, ' ') + "riderar.typing@example.com"},
+        // The title bar's caption without its run of blanks and the address.
+        {"PracticeForm", "Riderar指法练习"},
     };
     for (const auto &[control, name] : cases)
         EXPECT_EQ(nameOf(control), name) << control;
