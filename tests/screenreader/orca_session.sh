@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# A desktop with the Orca screen reader, heard as a learner hears it: a private Xvfb with a
+# window manager, a private session bus that starts the accessibility bus on demand, Orca, and
+# speech-dispatcher speaking through an output module that writes each message, with its
+# language, to $OUT/heard.log instead of a sound card. COMMAND runs in it, with DISPLAY, OUT and
+# the locale set, and its status is the script's.
+#   orca_session.sh [--no-orca] LOCALE COMMAND [ARGUMENT...]    (LOCALE: zh_CN.UTF-8, ...)
+# --no-orca leaves Orca out: the same desktop with no screen reader. The locale is compiled into
+# the scratch folder, so none need be installed. Exit status 77 (skipped) where Orca or a tool
+# it needs is missing. OUT is a scratch folder unless RIDERAR_HEARD_DIR names one to keep.
+set -euo pipefail
+python=/usr/bin/python3
+
+# Inside the session: Orca first, ready once it shows on the accessibility bus, then COMMAND.
+if [ "${1:-}" = --inner ]; then
+    shift
+    orca -u "$OUT/orca-prefs" >"$OUT/orca.log" 2>&1 &
+    orca_pid=$!
+    "$python" - <<'PY' || { echo "FAIL: Orca did not start (see $OUT/orca.log)" >&2; kill "$orca_pid"; exit 1; }
+import sys, time, gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+for _ in range(300):
+    desktop = Atspi.get_desktop(0)
+    if any(desktop.get_child_at_index(i) is not None
+           and desktop.get_child_at_index(i).get_name() == "orca"
+           for i in range(desktop.get_child_count())):
+        sys.exit(0)
+    time.sleep(0.1)
+sys.exit(1)
+PY
+    status=0
+    "$@" || status=$?
+    kill "$orca_pid" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$orca_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$orca_pid" 2>/dev/null || true
+    exit $status
+fi
+
+with_orca=1
+if [ "${1:-}" = --no-orca ]; then
+    with_orca=0
+    shift
+fi
+locale_name=$1
+shift
+
+skip() { echo "SKIP: $*" >&2; exit 77; }
+for tool in orca speech-dispatcher Xvfb openbox dbus-run-session xdotool localedef; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+generic=$(ls /usr/lib/*/speech-dispatcher-modules/sd_generic /usr/lib/speech-dispatcher-modules/sd_generic 2>/dev/null | head -1 || true)
+[ -n "$generic" ] || skip "speech-dispatcher's generic output module is not installed"
+"$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    skip "Python's AT-SPI bindings are not installed (python3-gi, gir1.2-atspi-2.0)"
+
+scratch=$(mktemp -d)
+out=${RIDERAR_HEARD_DIR:-$scratch/out}
+mkdir -p "$out"
+pids=()
+# Stops only what this script started, in reverse order, by the ids it recorded.
+# shellcheck disable=SC2317 # run by the trap
+stop() {
+    local pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$scratch"
+}
+trap stop EXIT
+
+first_line() {
+    local line
+    for _ in $(seq 100); do
+        if [ -s "$1" ] && read -r line <"$1"; then
+            echo "$line"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "FAIL: nothing was written to $1" >&2
+    return 1
+}
+
+# The locale, compiled from Debian's sources into the scratch folder.
+locales="$scratch/locales"
+mkdir -p "$locales"
+localedef -i "${locale_name%%.*}" -f "${locale_name#*.}" "$locales/$locale_name" 2>"$out/localedef.log" ||
+    skip "cannot compile the locale $locale_name (locales): $(cat "$out/localedef.log")"
+
+Xvfb -noreset -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+    2>"$out/xvfb.log" &
+pids+=($!)
+display=":$(first_line "$scratch/display")"
+
+home="$scratch/home"
+mkdir -p "$home" "$scratch/run"
+chmod 700 "$scratch/run"
+export DISPLAY="$display" HOME="$home" XDG_RUNTIME_DIR="$scratch/run"
+export XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+export XDG_CACHE_HOME="$home/.cache"
+export LOCPATH="$locales" LANG="$locale_name" LANGUAGE= LC_ALL=
+unset AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS SPEECHD_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+export QT_QPA_PLATFORM=xcb
+
+openbox >"$out/openbox.log" 2>&1 &
+pids+=($!)
+
+# speech-dispatcher, started on demand by Orca in the session below, reads this configuration.
+# Its one output module writes every message it is asked to say: time, language, text.
+modules="$XDG_CONFIG_HOME/speech-dispatcher/modules"
+mkdir -p "$modules" "$out/speechd"
+: >"$out/heard.log"
+cat >"$modules/heard.conf" <<'CONF'
+GenericExecuteSynth "printf '%s\\t%s\\t%s\\n' \"$(date +%H:%M:%S.%N)\" \"$LANGUAGE\" \'$DATA\' >> '@OUT@/heard.log'"
+GenericLanguage "en" "en" "utf-8"
+GenericLanguage "en-us" "en-us" "utf-8"
+GenericLanguage "zh" "zh" "utf-8"
+GenericLanguage "zh-cn" "zh-cn" "utf-8"
+AddVoice "en" "MALE1" "en"
+AddVoice "zh" "MALE1" "zh"
+CONF
+sed -i "s#@OUT@#$out#" "$modules/heard.conf"
+cat >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" <<CONF
+LogLevel 3
+LogDir "$out/speechd"
+AudioOutputMethod "alsa"
+AudioALSADevice "null"
+AddModule "heard" "sd_generic" "$modules/heard.conf"
+DefaultModule heard
+CONF
+
+export OUT="$out"
+status=0
+if [ "$with_orca" = 1 ]; then
+    dbus-run-session -- "$0" --inner "$@" || status=$?
+else
+    dbus-run-session -- "$@" || status=$?
+fi
+# speech-dispatcher ends with the session's last client; make sure.
+sd_pid=$(cat "$XDG_RUNTIME_DIR/speech-dispatcher/pid" 2>/dev/null || true)
+if [ -n "$sd_pid" ]; then kill "$sd_pid" 2>/dev/null || true; fi
+exit $status

@@ -1,0 +1,312 @@
+#!/usr/bin/python3
+"""A learner practising with Orca, heard: run by orca_session.sh, it starts the program, types
+through the window with real key events (xdotool), and checks what reached speech after each
+step, read from $OUT/heard.log (time, language, text per message).
+
+    orca_session.sh LOCALE practise_check.py --program PROGRAM
+
+What a learner must hear, in both a Chinese and an English locale:
+- Alt+S with the focus already in the passage box: the passage's first line and its first
+  character;
+- after each correct key, Orca's echo of the key and then the next character, at most three
+  messages, none of them "selected" or "unselected";
+- after a wrong key, a cue that no correct key gives, before the next character;
+- at the end of a line, the line end by name, and after Enter the next line's first character;
+- Alt+R: a confirmation; F2: the five scores as the window shows them;
+- the program's own words in the desktop's language, tagged with it, and the passage's
+  characters tagged as English.
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+# What the learner hears for the next character and for the program's own words, by the
+# desktop's language: a character's name as Orca gives it when it echoes the key that types it.
+NAMES = {
+    "zh": {" ": "空格", ",": "逗号", ".": "点", "-": "破折号", "(": "左圆括号",
+           ")": "右圆括号", ":": "冒号", "?": "问号", "'": "撇号", ";": "分号",
+           "\n": "回车"},
+    "en": {" ": "space", ",": "comma", ".": "dot", "-": "dash", "(": "left paren",
+           ")": "right paren", ":": "colon", "?": "question", "'": "apostrophe",
+           ";": "semicolon", "\n": "Enter"},
+}
+WRONG = {"zh": "错", "en": "wrong"}
+NEW_PASSAGE = {"zh": "新短文", "en": "New passage"}
+RESET = {"zh": "成绩已清零", "en": "Scores reset"}
+# Orca's words for a selection, in any of its languages.
+SELECTION_WORDS = re.compile(r"selected|选中")
+KEYSYMS = {" ": "space", ",": "comma", ".": "period", "-": "minus", "(": "parenleft",
+           ")": "parenright", ":": "colon", "?": "question", "'": "apostrophe",
+           ";": "semicolon", "\n": "Return"}
+
+# Orca echoes Shift, when it is held long enough, before the key it shifts.
+SHIFT_ECHO = re.compile(r"shift", re.I)
+
+failures = []
+
+
+def after_echo(heard):
+    """What follows Orca's echo of a typed key: its Shift, if echoed, and the key itself."""
+    rest = list(heard)
+    while rest and SHIFT_ECHO.search(rest[0][1]):
+        rest.pop(0)
+    return rest[1:]
+
+
+def expect(condition, what, heard=None):
+    mark = "ok" if condition else "FAIL"
+    print(f"{mark}: {what}", flush=True)
+    if not condition:
+        failures.append(what)
+        if heard is not None:
+            for line in heard:
+                print(f"       heard: {line[0]}\t{line[1]}", flush=True)
+
+
+class Speech:
+    """heard.log, read step by step."""
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+
+    def _read(self):
+        with open(self.path, encoding="utf-8", errors="replace") as log:
+            log.seek(self.offset)
+            text = log.read()
+        lines = []
+        # A message may span lines; each starts with a time stamp.
+        for match in re.finditer(r"^\d\d:\d\d:\d\d\.\d+\t([^\t]*)\t(.*?)(?=^\d\d:\d\d:\d\d\.\d+\t|\Z)",
+                                 text, re.S | re.M):
+            lines.append((match.group(1), " ".join(match.group(2).split())))
+        return lines, len(text.encode("utf-8"))
+
+    def quiet(self, settle=1.0, limit=8.0):
+        """Waits until nothing new has been said for `settle` seconds."""
+        end = time.time() + limit
+        last = os.path.getsize(self.path)
+        still_since = time.time()
+        while time.time() < end:
+            time.sleep(0.1)
+            size = os.path.getsize(self.path)
+            if size != last:
+                last, still_since = size, time.time()
+            elif time.time() - still_since >= settle:
+                return
+
+    def take(self):
+        """What was said since the last take: (language, text) per message."""
+        lines, size = self._read()
+        self.offset += size
+        return lines
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def tree(acc):
+    stack = [acc]
+    while stack:
+        node = stack.pop()
+        yield node
+        for i in range(node.get_child_count()):
+            child = node.get_child_at_index(i)
+            if child is not None:
+                stack.append(child)
+
+
+def application(name, timeout=30):
+    end = time.time() + timeout
+    while time.time() < end:
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_name() == name and (
+                    name == "orca" or app.get_child_count() > 0):
+                return app
+        time.sleep(0.2)
+    return None
+
+
+class Window:
+    def __init__(self, app):
+        self.nodes = list(tree(app))
+        self.box = self.named("练习短文")
+        self.scores = [self.starting(caption) for caption in
+                       ("您的速度", "正确单词", "纠正单词", "单词数", "正确率 %")]
+
+    def named(self, name):
+        return next(n for n in self.nodes if n.get_name() == name)
+
+    def starting(self, caption):
+        return next(n for n in self.nodes if (n.get_name() or "").startswith(caption + " ")
+                    and n.get_role() == Atspi.Role.LABEL)
+
+    def text(self):
+        return Atspi.Text.get_text(self.box, 0, Atspi.Text.get_character_count(self.box))
+
+    def next_character(self):
+        """The character the passage box marks as the next to type ("\\n" at a line end)."""
+        text = self.text()
+        if Atspi.Text.get_n_selections(self.box) > 0:
+            start = Atspi.Text.get_selection(self.box, 0).start_offset
+        else:
+            start = Atspi.Text.get_caret_offset(self.box)
+        return text[start] if start < len(text) else ""
+
+    def focused(self):
+        return self.box.get_state_set().contains(Atspi.StateType.FOCUSED)
+
+    def score_values(self):
+        return [s.get_name().rsplit(" ", 1)[1] for s in self.scores]
+
+
+def plain(text):
+    return " ".join(re.sub(r"[\"'`]", "", text).split())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    options = parser.parse_args()
+    out = os.environ["OUT"]
+    lang = "zh" if os.environ.get("LANG", "").startswith("zh") else "en"
+    names, speech = NAMES[lang], Speech(os.path.join(out, "heard.log"))
+
+    def name_of(character):
+        return names.get(character, character)
+
+    speech.quiet(settle=1.5)
+    program = subprocess.Popen([options.program],
+                               stdout=open(os.path.join(out, "program.log"), "w"),
+                               stderr=subprocess.STDOUT)
+    try:
+        app = application("riderar-typing")
+        if app is None:
+            expect(False, "the program's window is on the accessibility bus")
+            return 1
+        window = Window(app)
+        speech.quiet(settle=1.5)
+        speech.take()
+
+        # 1. Alt+S with the focus in the passage box.
+        expect(window.focused(), "the passage box has the focus at the start")
+        xdo("key", "alt+s")
+        speech.quiet()
+        heard = speech.take()
+        passage = window.text()
+        first_line = passage.split("\n")[0]
+        own = [text for language, text in heard]
+        said = plain(" ".join(own))
+        expect(NEW_PASSAGE[lang] in said and plain(first_line) in said,
+               f"Alt+S: the new passage is announced with its first line ({lang})", heard)
+        expect(bool(heard) and heard[-1] == ("en", passage[0]),
+               "Alt+S: the first character to type comes last, as English", heard)
+
+        # 2. Three correct keys.
+        for _ in range(3):
+            typed = window.next_character()
+            xdo("key", KEYSYMS.get(typed, typed))
+            speech.quiet()
+            heard = speech.take()
+            nxt = window.next_character()
+            texts = [text for _language, text in heard]
+            rest = after_echo(heard)
+            expect(bool(rest) and rest[0][1] == name_of(nxt),
+                   f"correct {typed!r}: after Orca's echo, the next character {nxt!r} first",
+                   heard)
+            expect(len(heard) <= 3, f"correct {typed!r}: at most three messages", heard)
+            expect(not any(SELECTION_WORDS.search(t) for t in texts),
+                   f"correct {typed!r}: nothing of a selection", heard)
+            expect(WRONG[lang] not in texts, f"correct {typed!r}: no cue of a wrong key", heard)
+            if nxt.isalnum():
+                expect(bool(rest) and rest[0][0] == "en",
+                       f"correct {typed!r}: the next letter as English", heard)
+            else:
+                expect(bool(rest) and rest[0][0].startswith(lang),
+                       f"correct {typed!r}: the next character's name in the desktop's language",
+                       heard)
+
+        # 3. A wrong key: a backslash, which no passage holds.
+        xdo("key", "backslash")
+        speech.quiet()
+        heard = speech.take()
+        nxt = window.next_character()
+        rest = after_echo(heard)
+        expect(len(rest) == 2 and rest[0][1] == WRONG[lang] and rest[0][0].startswith(lang)
+               and rest[1][1] == name_of(nxt),
+               f"wrong key: Orca's echo, the cue {WRONG[lang]!r}, then the next character", heard)
+
+        # 4. The rest of the first line, then its end, then Enter.
+        text = window.text()
+        start = Atspi.Text.get_selection(window.box, 0).start_offset
+        for typed in text[start:text.index("\n", start)]:
+            xdo("key", KEYSYMS.get(typed, typed))
+            time.sleep(0.12)
+        speech.quiet()
+        expect(window.next_character() == "\n", "the first line typed to its end")
+        heard = speech.take()
+        texts = [text for _language, text in heard]
+        expect(bool(texts) and texts[-1] == names["\n"] and heard[-1][0].startswith(lang),
+               f"line end: the last thing said is {names[chr(10)]!r}", heard)
+        xdo("key", "Return")
+        speech.quiet()
+        heard = speech.take()
+        nxt = window.next_character()
+        rest = after_echo(heard)
+        expect(bool(rest) and rest[0][1] == name_of(nxt) and len(heard) <= 3,
+               f"Enter: after Orca's echo, the next line's first character {nxt!r}", heard)
+
+        # 5. The scores on demand, then the reset, then the scores again.
+        values = window.score_values()
+        xdo("key", "F2")
+        speech.quiet()
+        heard = speech.take()
+        said = " ".join(text for _language, text in heard)
+        numbers = re.findall(r"\d+", said)
+        expect(numbers[-5:] == [values[0], values[1], values[2], values[3], values[4]]
+               and any(language.startswith(lang) for language, _text in heard),
+               f"F2: the five scores as shown, {values}", heard)
+        expect(window.focused(), "F2: the focus stays in the passage box")
+        xdo("key", "alt+r")
+        speech.quiet()
+        heard = speech.take()
+        expect(any(text == RESET[lang] and language.startswith(lang) for language, text in heard),
+               f"Alt+R: the reset is confirmed ({RESET[lang]!r})", heard)
+
+        # 6. The warning, which the first keystroke after a reset brings when it is wrong.
+        if not window.focused():
+            window.box.get_component_iface().grab_focus()
+            speech.quiet()
+            speech.take()
+        xdo("key", "backslash")
+        speech.quiet(settle=2.0)
+        heard = speech.take()
+        said = " ".join(text for _language, text in heard)
+        expect("请正确输入" in said, "the warning is spoken", heard)
+        xdo("key", "Return")
+        speech.quiet()
+        heard = speech.take()
+        print("after the warning:", heard, flush=True)
+    finally:
+        program.terminate()
+        try:
+            program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+    print("%d failed" % len(failures) if failures else "all passed", flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
