@@ -682,6 +682,12 @@ time, killed afterwards), with no window manager and `QT_QPA_PLATFORM=xcb`. `rid
 
 {per_run}
 """
+    # The screen-reader figures come from bench/screenreader_cost.py; they stay as they were.
+    if options.output.exists():
+        kept = re.search(r"<!-- screen-reader figures:.*?<!-- end of screen-reader figures -->",
+                         options.output.read_text(encoding="utf-8"), re.S)
+        if kept:
+            text = text.rstrip("\n") + "\n\n" + kept.group(0) + "\n"
     options.output.parent.mkdir(parents=True, exist_ok=True)
     options.output.write_text(text, encoding="utf-8")
 

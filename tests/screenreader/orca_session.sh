@@ -30,7 +30,7 @@ for _ in range(300):
 sys.exit(1)
 PY
     status=0
-    "$@" || status=$?
+    ORCA_PID=$orca_pid "$@" || status=$?
     kill "$orca_pid" 2>/dev/null || true
     for _ in $(seq 100); do kill -0 "$orca_pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$orca_pid" 2>/dev/null || true
