@@ -230,8 +230,20 @@ void printLine(const QByteArray &line)
     std::_Exit(EXIT_FAILURE);
 }
 
+// The AT-SPI bridge's own warnings concern the screen reader's questions, such as those about a
+// warning box that has just closed, or event names it does not know: nothing a user could act
+// on. QT_LOGGING_RULES still shows them to whoever asks for them.
+bool isBridgeNotice(QtMsgType type, const QMessageLogContext &context)
+{
+    return type == QtWarningMsg && context.category &&
+           std::string_view(context.category) == "qt.accessibility.atspi" &&
+           !qEnvironmentVariableIsSet("QT_LOGGING_RULES");
+}
+
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    if (isBridgeNotice(type, context))
+        return;
     switch (classify(message)) {
     case Report::Other:
         printLine(qFormatLogMessage(type, context, message).toLocal8Bit());

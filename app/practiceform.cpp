@@ -601,6 +601,12 @@ void PracticeForm::showMessageBox(const Text &prompt, const Text &title, int)
     QMessageBox box(QMessageBox::NoIcon, qText(title), labelLines(shown), QMessageBox::NoButton,
                     this);
     box.setObjectName(QStringLiteral("WarningBox"));
+    // The prompt reaches a screen reader as the alert's description, which every Orca reads when
+    // the alert opens; Orca 48 cannot find the label's text itself in this toolkit's tree, and
+    // Orca 43 would read the label as well as the description, so the label is not named twice.
+    box.setAccessibleDescription(labelLines(shown));
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setAccessibleName(QStringLiteral(" "));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     // The OK button as a plain one, with the caption of the standard one: the standard one asks

@@ -99,6 +99,9 @@ PracticeSpeech::PracticeSpeech(QObject *parent)
 {
     connect(m_watch, &ScreenReaderWatch::runningChanged, this,
             &PracticeSpeech::setScreenReaderRunning);
+    m_echoWait.setSingleShot(true);
+    m_echoWait.setInterval(echoWaitMs);
+    connect(&m_echoWait, &QTimer::timeout, this, &PracticeSpeech::handOver);
 }
 
 PracticeSpeech::~PracticeSpeech() = default;
@@ -117,6 +120,8 @@ void PracticeSpeech::setScreenReaderRunning(bool running)
 {
     if (running == isSpeaking())
         return;
+    m_waiting.clear();
+    m_echoWait.stop();
     if (running) {
         m_channel = new SpeechChannel(this);
     } else {
@@ -140,22 +145,44 @@ QString PracticeSpeech::nameOf(QChar character, bool chinese)
 
 void PracticeSpeech::interrupt()
 {
+    m_waiting.clear();
+    m_echoWait.stop();
     if (m_channel)
         m_channel->cancel();
 }
 
+void PracticeSpeech::queue(Words words)
+{
+    m_waiting.push_back(std::move(words));
+    if (!m_echoWait.isActive())
+        m_echoWait.start();
+}
+
+void PracticeSpeech::handOver()
+{
+    if (!m_channel)
+        return;
+    for (const Words &words : m_waiting) {
+        const SpeechLanguage language = languageOf(words.chinese);
+        if (words.character)
+            m_channel->sayCharacter(words.text.at(0), language);
+        else
+            m_channel->say(words.text, language);
+    }
+    m_waiting.clear();
+}
+
 void PracticeSpeech::sayName(QChar character)
 {
-    if (character.isLetterOrNumber()) {
-        m_channel->sayCharacter(character, SpeechLanguage::English);
-        return;
-    }
-    m_channel->say(nameOf(character, m_chinese), languageOf(m_chinese));
+    if (character.isLetterOrNumber())
+        queue({QString(character), false, true});
+    else
+        queue({nameOf(character, m_chinese), m_chinese, false});
 }
 
 void PracticeSpeech::sayOwn(const QString &chinese, const QString &english)
 {
-    m_channel->say(m_chinese ? chinese : english, languageOf(m_chinese));
+    queue({m_chinese ? chinese : english, m_chinese, false});
 }
 
 void PracticeSpeech::sayNext(QChar next, bool wrong)
@@ -172,9 +199,8 @@ void PracticeSpeech::sayPassageStart(const QString &firstLine, QChar first)
 {
     if (!m_channel)
         return;
-    m_channel->cancel();
     sayOwn(qText(newPassage.chinese), qText(newPassage.english));
-    m_channel->say(firstLine, SpeechLanguage::English);
+    queue({firstLine, false, false});
     sayName(first);
 }
 
@@ -182,7 +208,7 @@ void PracticeSpeech::sayScoresReset()
 {
     if (!m_channel)
         return;
-    m_channel->cancel();
+    interrupt();
     sayOwn(qText(scoresReset.chinese), qText(scoresReset.english));
 }
 
@@ -190,7 +216,7 @@ void PracticeSpeech::sayScores(const Scores &scores)
 {
     if (!m_channel)
         return;
-    m_channel->cancel();
+    interrupt();
     const auto fill = [&scores](std::u16string_view pattern) {
         return qText(pattern).arg(scores.wordsPerMinute, scores.correctWords, scores.correctedWords,
                                   scores.typedWords, scores.accuracy);

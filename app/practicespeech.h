@@ -11,8 +11,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
-#include <array>
+#include <vector>
 
 namespace riderar {
 
@@ -40,7 +41,13 @@ public:
     /// Chinese: LANGUAGE, LC_ALL, LC_MESSAGES and LANG in gettext's order.
     static bool desktopIsChinese();
 
-    /// A new keystroke: what is still being said for the one before is dropped.
+    /// How long after a keystroke its words are handed to the speech server. A screen reader
+    /// that reads keys from the X server itself (Orca 48) echoes the key only after the window
+    /// has handled it; the words wait for that echo, and since they would be queued behind it
+    /// anyway, the learner hears them no later.
+    static constexpr int echoWaitMs = 150;
+
+    /// A new keystroke: what is still waiting or being said for the one before is dropped.
     void interrupt();
     /// \a next is the next character to type, a CR for a line end; nothing is said for a null
     /// one. \a wrong puts the cue for a wrong key before it.
@@ -57,13 +64,24 @@ Q_SIGNALS:
     void speakingChanged(bool speaking);
 
 private:
+    struct Words
+    {
+        QString text;
+        bool chinese = false;
+        bool character = false; ///< one character, to be named
+    };
+
     void setScreenReaderRunning(bool running);
     void sayName(QChar character);
     void sayOwn(const QString &chinese, const QString &english);
+    void queue(Words words);
+    void handOver();
 
     ScreenReaderWatch *m_watch = nullptr;
     SpeechChannel *m_channel = nullptr;
     bool m_chinese = false;
+    std::vector<Words> m_waiting;
+    QTimer m_echoWait;
 };
 
 } // namespace riderar

@@ -85,8 +85,11 @@ bool SpeechChannel::ensureConnected()
     connect(m_replies, &QSocketNotifier::activated, this, &SpeechChannel::readReplies);
     // The client's name is how the server's settings tell it apart; message priority keeps its
     // pieces in order and lets them wait while the screen reader's own are said.
+    // Messages are SSML, so that a character can be marked as one to name: a module without
+    // SSML gets the text with the markup taken out.
     send(QByteArrayLiteral("SET SELF CLIENT_NAME user:riderar-typing:practice\r\n"
-                           "SET SELF PRIORITY MESSAGE\r\n"));
+                           "SET SELF PRIORITY MESSAGE\r\n"
+                           "SET SELF SSML_MODE on\r\n"));
     return m_socket >= 0;
 }
 
@@ -104,7 +107,8 @@ void SpeechChannel::say(const QString &text, SpeechLanguage language)
     if (text.trimmed().isEmpty() || !ensureConnected())
         return;
     setLanguage(language);
-    send("SPEAK\r\n" + messageBody(text));
+    send("SPEAK\r\n" + messageBody(QStringLiteral("<speak>") + text.toHtmlEscaped() +
+                                   QStringLiteral("</speak>")));
 }
 
 void SpeechChannel::sayCharacter(QChar character, SpeechLanguage language)
@@ -112,7 +116,10 @@ void SpeechChannel::sayCharacter(QChar character, SpeechLanguage language)
     if (character.isSpace() || character.isNull() || !ensureConnected())
         return;
     setLanguage(language);
-    send("CHAR " + QString(character).toUtf8() + "\r\n");
+    // Named as a character, as the server names a typed key: "a" is the letter, not the word.
+    send("SPEAK\r\n" +
+         messageBody(QStringLiteral("<speak><say-as interpret-as=\"characters\">") +
+                     QString(character).toHtmlEscaped() + QStringLiteral("</say-as></speak>")));
 }
 
 void SpeechChannel::cancel()

@@ -34,7 +34,7 @@ public:
 
     /// Queues \a text after whatever this channel is saying.
     void say(const QString &text, SpeechLanguage language);
-    /// Queues one character, which the server names as it names a typed key.
+    /// Queues one character, marked to be named as a character rather than read as a word.
     void sayCharacter(QChar character, SpeechLanguage language);
     /// Drops what this channel has queued or is saying; other clients' speech goes on.
     void cancel();

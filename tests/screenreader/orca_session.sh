@@ -130,6 +130,15 @@ AudioOutputMethod "alsa"
 AudioALSADevice "null"
 AddModule "heard" "sd_generic" "$modules/heard.conf"
 DefaultModule heard
+# As Debian's own configuration: characters and symbols named by the server, in the message's
+# language, before the output module gets them.
+SymbolsPreproc "char"
+SymbolsPreprocFile "gender-neutral.dic"
+SymbolsPreprocFile "font-variants.dic"
+SymbolsPreprocFile "symbols.dic"
+SymbolsPreprocFile "emojis.dic"
+SymbolsPreprocFile "orca.dic"
+SymbolsPreprocFile "orca-chars.dic"
 CONF
 
 export OUT="$out"
