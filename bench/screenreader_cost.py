@@ -191,12 +191,22 @@ def run_session(program, with_orca, locale):
                        % (done.returncode, done.stdout, done.stderr))
 
 
+def traffic(program, locale):
+    """What 20 keystrokes put on the accessibility bus with Orca: bench/screenreader_traffic.py."""
+    command = [str(SESSION), locale, "/usr/bin/python3",
+               str(Path(__file__).resolve().parent / "screenreader_traffic.py"), "--program",
+               str(program)]
+    done = subprocess.run(command, capture_output=True, text=True, timeout=600)
+    return [line for line in done.stdout.splitlines()
+            if line.startswith(("over ", "events:", "calls:"))]
+
+
 def median(runs, key):
     values = [r[key] for r in runs if r[key] is not None]
     return statistics.median(values) if values else None
 
 
-def report(program, locale, orca_runs, bare_runs):
+def report(program, locale, orca_runs, bare_runs, bus):
     def fmt(value, digits=2):
         return "—" if value is None else "%.*f" % (digits, value)
 
@@ -248,6 +258,10 @@ def report(program, locale, orca_runs, bare_runs):
         "  of every thread, `/proc/PID/task/*/schedstat`), minus that half second.",
         "- Steady rate: %d keys, one every %.0f ms; CPU is that on-CPU time over the keys and "
         "until both are idle, divided by the keys." % (STEADY, 1000 / STEADY_RATE),
+        "- On the accessibility bus with Orca (bench/screenreader_traffic.py, 20 keys, one every"
+        " 0.3 s): " + " ".join(bus) + ". The key events themselves (`NotifyListenersSync`, a"
+        " press and a release per key) are how Orca 43 hears keys; the window's own changes are"
+        " not announced while it speaks the next character itself.",
         "- Per run: " + "; ".join(
             "%s: burst %.2f s, %.2f ms/key" % ("Orca" if r["with_orca"] else "none",
                                                r["burst_idle_s"], r["program_ms_per_key"])
@@ -300,7 +314,8 @@ def main():
                   % (i + 1, options.runs, "with Orca" if with_orca else "without",
                      result["burst_handled"], result["burst_keys"], result["burst_idle_s"],
                      result["program_ms_per_key"]), file=sys.stderr, flush=True)
-    section = report(program, options.locale, orca_runs, bare_runs)
+    section = report(program, options.locale, orca_runs, bare_runs,
+                     traffic(program, options.locale))
     print(section)
     if not options.no_write:
         write_section(section)
