@@ -43,7 +43,7 @@ class PassageBox : public QPlainTextEdit
 public:
     explicit PassageBox(QWidget *parent);
 
-    Text passage() const { return m_passage; }
+    const Text &passage() const { return m_passage; }
     void setPassage(const Text &text);
 
     /// An insertion point at passage position p, or at the end if p lies beyond it.

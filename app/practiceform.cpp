@@ -431,7 +431,9 @@ void PracticeForm::prepareSpeech()
 
 template <typename Handler> void PracticeForm::runKeystroke(Handler &&handler)
 {
-    if (!m_speech->isSpeaking() || m_keystrokeDepth > 0) {
+    // A keystroke handled inside another handler, through the passage choice's event
+    // processing, is said with the one it interrupted.
+    if (!m_speech->isSpeaking() || m_engine.nesting() > 0) {
         handler();
         return;
     }
@@ -439,9 +441,7 @@ template <typename Handler> void PracticeForm::runKeystroke(Handler &&handler)
     m_speech->interrupt();
     const float wrongBefore = m_state.wrongCount;
     const Text passageBefore = m_passageBox->passage();
-    ++m_keystrokeDepth;
     m_quietUpdates->quietly(handler);
-    --m_keystrokeDepth;
     const bool wrong = m_state.wrongCount > wrongBefore;
     if (m_passageBox->passage() != passageBefore) {
         if (wrong)
@@ -454,7 +454,7 @@ template <typename Handler> void PracticeForm::runKeystroke(Handler &&handler)
 
 QChar PracticeForm::nextCharacter() const
 {
-    const Text passage = m_passageBox->passage();
+    const Text &passage = m_passageBox->passage();
     const auto at = static_cast<std::size_t>(std::max(0, m_passageBox->selStart()));
     if (at >= passage.size())
         return {};
@@ -598,13 +598,13 @@ void PracticeForm::showMessageBox(const Text &prompt, const Text &title, int)
     // The prompt's LF CR is one line break on screen.
     QString shown = qText(prompt);
     shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::NoIcon, qText(title), labelLines(shown), QMessageBox::NoButton,
-                    this);
+    const QString lines = labelLines(shown);
+    QMessageBox box(QMessageBox::NoIcon, qText(title), lines, QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("WarningBox"));
     // The prompt reaches a screen reader as the alert's description, which every Orca reads when
     // the alert opens; Orca 48 cannot find the label's text itself in this toolkit's tree, and
     // Orca 43 would read the label as well as the description, so the label is not named twice.
-    box.setAccessibleDescription(labelLines(shown));
+    box.setAccessibleDescription(lines);
     if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
         label->setAccessibleName(QStringLiteral(" "));
     box.setTextFormat(Qt::PlainText);

@@ -93,7 +93,6 @@ private:
     PracticeSpeech *m_speech = nullptr;
     AccessibleUpdateFilter *m_quietUpdates = nullptr;
     QShortcut *m_scoresShortcut = nullptr;
-    int m_keystrokeDepth = 0;
 };
 
 } // namespace riderar
