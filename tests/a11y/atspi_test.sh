@@ -9,42 +9,14 @@ program=$1
 here=$(dirname "${BASH_SOURCE[0]}")
 python=/usr/bin/python3
 
-skip() { echo "SKIP: $*" >&2; exit 77; }
+# shellcheck source=SCRIPTDIR/../shell/started.sh
+source "$here/../shell/started.sh"
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (xvfb)"
 command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed (dbus)"
 [ -x /usr/libexec/at-spi-bus-launcher ] || skip "the accessibility bus is not installed (at-spi2-core)"
-"$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
-    skip "Python's AT-SPI bindings are not installed (python3-gi, gir1.2-atspi-2.0)"
+need_python_atspi
 
-scratch=$(mktemp -d)
-pids=()
-# Stops only what this script started, the program first, by the ids it recorded.
-# shellcheck disable=SC2317 # run by the trap
-stop() {
-    local pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$scratch"
-}
-trap stop EXIT
-
-# The first line written to a file, once there is one.
-first_line() {
-    local line
-    for _ in $(seq 100); do
-        if [ -s "$1" ] && read -r line <"$1"; then
-            echo "$line"
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "FAIL: nothing was written to $1" >&2
-    return 1
-}
-
+begin_scratch
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 pids+=($!)
 display=$(first_line "$scratch/display")

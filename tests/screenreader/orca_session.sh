@@ -45,44 +45,22 @@ fi
 locale_name=$1
 shift
 
-skip() { echo "SKIP: $*" >&2; exit 77; }
+# shellcheck source=SCRIPTDIR/../shell/started.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../shell/started.sh"
 for tool in orca speech-dispatcher Xvfb openbox dbus-run-session xdotool localedef; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-generic=$(ls /usr/lib/*/speech-dispatcher-modules/sd_generic /usr/lib/speech-dispatcher-modules/sd_generic 2>/dev/null | head -1 || true)
+generic=
+for module in /usr/lib/*/speech-dispatcher-modules/sd_generic \
+    /usr/lib/speech-dispatcher-modules/sd_generic; do
+    [ -x "$module" ] && generic=$module
+done
 [ -n "$generic" ] || skip "speech-dispatcher's generic output module is not installed"
-"$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
-    skip "Python's AT-SPI bindings are not installed (python3-gi, gir1.2-atspi-2.0)"
+need_python_atspi
 
-scratch=$(mktemp -d)
+begin_scratch
 out=${RIDERAR_HEARD_DIR:-$scratch/out}
 mkdir -p "$out"
-pids=()
-# Stops only what this script started, in reverse order, by the ids it recorded.
-# shellcheck disable=SC2317 # run by the trap
-stop() {
-    local pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$scratch"
-}
-trap stop EXIT
-
-first_line() {
-    local line
-    for _ in $(seq 100); do
-        if [ -s "$1" ] && read -r line <"$1"; then
-            echo "$line"
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "FAIL: nothing was written to $1" >&2
-    return 1
-}
 
 # The locale, compiled from Debian's sources into the scratch folder.
 locales="$scratch/locales"
@@ -101,7 +79,7 @@ chmod 700 "$scratch/run"
 export DISPLAY="$display" HOME="$home" XDG_RUNTIME_DIR="$scratch/run"
 export XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
 export XDG_CACHE_HOME="$home/.cache"
-export LOCPATH="$locales" LANG="$locale_name" LANGUAGE= LC_ALL=
+export LOCPATH="$locales" LANG="$locale_name" LANGUAGE='' LC_ALL=''
 unset AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS SPEECHD_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 export QT_QPA_PLATFORM=xcb
 
