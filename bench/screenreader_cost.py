@@ -27,6 +27,9 @@ import sys
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "screenreader"))
+from keysyms import keysym  # noqa: E402
+
 ROOT = Path(__file__).resolve().parent.parent
 SESSION = ROOT / "tests" / "screenreader" / "orca_session.sh"
 DOCUMENT = ROOT / "docs" / "performance.md"
@@ -36,9 +39,6 @@ BURST = 150
 STEADY = 100
 STEADY_RATE = 10.0  # keys a second
 IDLE_SECONDS = 0.5
-KEYSYMS = {" ": "space", ",": "comma", ".": "period", "-": "minus", "(": "parenleft",
-           ")": "parenright", ":": "colon", "?": "question", "'": "apostrophe",
-           ";": "semicolon", "\n": "Return"}
 
 
 # ---------------------------------------------------------------------------------------------
@@ -123,7 +123,7 @@ def passage_and_position(with_orca):
 
 
 def keys_for(text):
-    return [KEYSYMS.get(c, c) for c in text]
+    return [keysym(c) for c in text]
 
 
 def measure_inside(program, with_orca):

@@ -15,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__))))
-from screenreader_cost import KEYSYMS, passage_and_position  # noqa: E402
+from screenreader_cost import keysym, passage_and_position  # noqa: E402
 
 KEYS = 20
 
@@ -43,7 +43,7 @@ def main():
                                    stdout=open(log, "w"), stderr=subprocess.DEVNULL)
         time.sleep(1)
         for character in text[position:position + KEYS]:
-            subprocess.run(["xdotool", "key", KEYSYMS.get(character, character)], check=True)
+            subprocess.run(["xdotool", "key", keysym(character)], check=True)
             time.sleep(0.3)
         time.sleep(1.5)
         monitor.terminate()

@@ -29,6 +29,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
+from keysyms import keysym  # noqa: E402
+
 # What the learner hears for the next character and for the program's own words, by the
 # desktop's language: a character's name as Orca gives it when it echoes the key that types it.
 NAMES = {
@@ -44,9 +46,6 @@ NEW_PASSAGE = {"zh": "新短文", "en": "New passage"}
 RESET = {"zh": "成绩已清零", "en": "Scores reset"}
 # Orca's words for a selection, in any of its languages.
 SELECTION_WORDS = re.compile(r"selected|选中")
-KEYSYMS = {" ": "space", ",": "comma", ".": "period", "-": "minus", "(": "parenleft",
-           ")": "parenright", ":": "colon", "?": "question", "'": "apostrophe",
-           ";": "semicolon", "\n": "Return"}
 
 # Orca echoes Shift, when it is held long enough, before the key it shifts.
 SHIFT_ECHO = re.compile(r"shift", re.I)
@@ -233,7 +232,7 @@ def main():
         # 2. Three correct keys.
         for _ in range(3):
             typed = window.next_character()
-            xdo("key", KEYSYMS.get(typed, typed))
+            xdo("key", keysym(typed))
             speech.quiet()
             heard = speech.take()
             nxt = window.next_character()
@@ -268,7 +267,7 @@ def main():
         text = window.text()
         start = Atspi.Text.get_selection(window.box, 0).start_offset
         for typed in text[start:text.index("\n", start)]:
-            xdo("key", KEYSYMS.get(typed, typed))
+            xdo("key", keysym(typed))
             time.sleep(0.12)
         speech.quiet()
         expect(window.next_character() == "\n", "the first line typed to its end")
