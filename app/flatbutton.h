@@ -44,8 +44,6 @@ class CommandButton : public QPushButton
 public:
     CommandButton(const QString &caption, const QColor &back, QWidget *parent);
 
-    QColor fillColour() const { return m_back; }
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 
