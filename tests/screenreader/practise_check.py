@@ -47,18 +47,22 @@ RESET = {"zh": "成绩已清零", "en": "Scores reset"}
 # Orca's words for a selection, in any of its languages.
 SELECTION_WORDS = re.compile(r"selected|选中")
 
-# Orca echoes Shift, when it is held long enough, before the key it shifts.
-SHIFT_ECHO = re.compile(r"shift", re.I)
-
 failures = []
 
 
+def from_program(message):
+    """The program tags its speech with a bare language code (zh, en); Orca with its locale's
+    (zh-cn, en-us)."""
+    return message[0] in ("zh", "en")
+
+
 def after_echo(heard):
-    """What follows Orca's echo of a typed key: its Shift, if echoed, and the key itself."""
-    rest = list(heard)
-    while rest and SHIFT_ECHO.search(rest[0][1]):
-        rest.pop(0)
-    return rest[1:]
+    """What follows Orca's echo of a typed key. Orca may echo one key in several messages (its
+    Shift, the key, the character); at least one must come before the program's words."""
+    echoed = 0
+    while echoed < len(heard) and not from_program(heard[echoed]):
+        echoed += 1
+    return heard[echoed:] if echoed > 0 else []
 
 
 def expect(condition, what, heard=None):
