@@ -47,6 +47,9 @@ RESET = {"zh": "成绩已清零", "en": "Scores reset"}
 # Orca's words for a selection, in any of its languages.
 SELECTION_WORDS = re.compile(r"selected|选中")
 
+# Orca's echo of the Shift key, pressed for a capital: a key press of its own.
+SHIFT_ECHO = re.compile(r"shift", re.I)
+
 failures = []
 
 
@@ -245,7 +248,8 @@ def main():
             expect(bool(rest) and rest[0][1] == name_of(nxt),
                    f"correct {typed!r}: after Orca's echo, the next character {nxt!r} first",
                    heard)
-            expect(len(heard) <= 3, f"correct {typed!r}: at most three messages", heard)
+            for_key = [m for m in heard if from_program(m) or not SHIFT_ECHO.search(m[1])]
+            expect(len(for_key) <= 3, f"correct {typed!r}: at most three messages", heard)
             expect(not any(SELECTION_WORDS.search(t) for t in texts),
                    f"correct {typed!r}: nothing of a selection", heard)
             expect(WRONG[lang] not in texts, f"correct {typed!r}: no cue of a wrong key", heard)
