@@ -12,6 +12,11 @@ int main(int argc, char *argv[])
     riderar::chooseUtf8CharacterType();
     riderar::reportDisplayErrorsPlainly();
     riderar::useOnlyARunningSessionBus();
+    // Qt turns its accessibility on only where a screen reader had already asked for it when the
+    // program started; this has it follow the desktop's accessibility bus instead, which a
+    // screen reader started later brings, so that the learner is heard from then on.
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     QApplication app(argc, argv);
     // Ties the window to its menu entry and icon (the Wayland app id, the X11 startup notice).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.RiderarTyping"));

@@ -101,8 +101,10 @@ PassageBox::PassageBox(QWidget *parent) : QPlainTextEdit(parent)
     setPalette(colours);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         // The user moved the caret: a selected line break is no longer selected.
-        if (!m_placingCursor)
+        if (!m_placingCursor) {
             m_lineEndAt.reset();
+            m_placedByProgram = false;
+        }
         refreshHighlight();
     });
     connect(this, &QPlainTextEdit::selectionChanged, this, &PassageBox::refreshHighlight);
@@ -130,6 +132,8 @@ void PassageBox::setPassage(const Text &text)
         shown.append(c == carriageReturn ? QChar(lineFeed) : QChar(c));
     }
     setPlainText(shown);
+    m_placedByProgram = true;
+    ++m_passagesShown;
     refreshHighlight();
 }
 
@@ -184,7 +188,19 @@ void PassageBox::placeCursor(const QTextCursor &cursor)
     m_placingCursor = true;
     setTextCursor(cursor);
     m_placingCursor = false;
+    m_placedByProgram = true;
     refreshHighlight();
+}
+
+int PassageBox::accessibleCaret() const
+{
+    const QTextCursor cursor = textCursor();
+    return m_placedByProgram ? cursor.selectionStart() : cursor.position();
+}
+
+bool PassageBox::hasLearnersSelection() const
+{
+    return !m_placedByProgram && textCursor().hasSelection();
 }
 
 int PassageBox::selStart() const

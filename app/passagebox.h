@@ -45,6 +45,8 @@ public:
 
     const Text &passage() const { return m_passage; }
     void setPassage(const Text &text);
+    /// How many passages have been set: a new one is told by it changing.
+    int passagesShown() const { return m_passagesShown; }
 
     /// An insertion point at passage position p, or at the end if p lies beyond it.
     void setSelStart(int p);
@@ -67,6 +69,14 @@ public:
         int documentPos = 0; ///< where the selected character or line break is
     };
     std::optional<Highlight> highlight() const;
+
+    /// Where a screen reader finds the caret, in document positions: at the start of the
+    /// selection the program made, the character to type next, until the learner moves the
+    /// caret themselves, and then where they moved it.
+    int accessibleCaret() const;
+    /// Whether the selection is one the learner made, with the mouse or the keyboard, rather
+    /// than the program's mark of the next character.
+    bool hasLearnersSelection() const;
 
     using QPlainTextEdit::inputMethodQuery;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -123,6 +133,8 @@ private:
     /// leaves an insertion point at the line's end in the document, which must still show.
     std::optional<int> m_lineEndAt;
     bool m_placingCursor = false;
+    bool m_placedByProgram = true; ///< the caret and selection are where the program put them
+    int m_passagesShown = 0;
     QRect m_shownBlock;
     // A press on the selection, held back until its release: passed on at once, it would let
     // a move start a drag of the selected text.

@@ -1,6 +1,7 @@
 #include "practiceform.h"
 
 #include "accessibleupdatefilter.h"
+#include "desktoplanguage.h"
 #include "echolabel.h"
 #include "flatbutton.h"
 #include "focusmark.h"
@@ -9,10 +10,10 @@
 #include "keyboardlayout.h"
 #include "optionbutton.h"
 #include "panelframe.h"
+#include "passageaccessible.h"
 #include "passagebox.h"
 #include "picturebox.h"
 #include "pictures.h"
-#include "practicespeech.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -41,14 +42,22 @@ namespace {
 
 constexpr int minuteMilliseconds = 60000;
 
-// What a screen reader says of the controls whose captions do not tell it.
-constexpr std::u16string_view passageName = u"练习短文";
-constexpr std::u16string_view passageDescription =
-    u"只读。请照这段短文输入，下一个要输入的字符以高亮显示。";
-constexpr std::u16string_view echoName = u"您的输入";
-constexpr std::u16string_view echoDescription = u"显示您已经输入的字符。";
-constexpr std::u16string_view stopwatchName = u"秒表";
-constexpr std::u16string_view upperEnterDescription = u"%1 键的上半部分";
+// What a screen reader says of the controls whose captions do not tell it, in the desktop's
+// language: an English voice cannot say the Chinese words, and spells them out as characters.
+struct Wording
+{
+    std::u16string_view chinese;
+    std::u16string_view english;
+};
+constexpr Wording passageName{u"练习短文", u"Practice passage"};
+constexpr Wording passageDescription{
+    u"只读。请照这段短文输入，下一个要输入的字符以高亮显示。",
+    u"Read only. Type this passage. The next character to type is highlighted."};
+constexpr Wording echoName{u"您的输入", u"What you typed"};
+constexpr Wording echoDescription{u"显示您已经输入的字符。",
+                                  u"Shows the characters you have typed."};
+constexpr Wording stopwatchName{u"秒表", u"Stopwatch"};
+constexpr Wording upperEnterDescription{u"%1 键的上半部分", u"Upper part of the %1 key"};
 
 // Keys(14) is the caption-less upper part of the Enter key, Keys(13).
 constexpr std::int16_t enterIndex = 13;
@@ -71,6 +80,11 @@ QString qText(const Text &text)
 QString qText(std::u16string_view text)
 {
     return QStringView(text).toString();
+}
+
+QString said(const Wording &wording, bool chinese)
+{
+    return qText(chinese ? wording.chinese : wording.english);
 }
 
 QString formCaption()
@@ -189,7 +203,7 @@ void nameAsUpperEnter(QWidget *button)
 {
     const QString enter = qText(workingKeyCaption(enterIndex));
     button->setAccessibleName(enter);
-    button->setAccessibleDescription(qText(upperEnterDescription).arg(enter));
+    button->setAccessibleDescription(said(upperEnterDescription, desktopIsChinese()).arg(enter));
 }
 
 // The icon as drawn, and doubled and quadrupled for dense screens and large task bars.
@@ -216,7 +230,8 @@ QPixmap crispPicture(const QString &path, qreal devicePixelRatio)
 
 } // namespace
 
-PracticeForm::PracticeForm(QWidget *parent) : QWidget(parent, formWindowFlags)
+PracticeForm::PracticeForm(QWidget *parent)
+    : QWidget(parent, formWindowFlags), m_chineseWords(desktopIsChinese())
 {
     setObjectName(QStringLiteral("PracticeForm"));
     setWindowTitle(formCaption());
@@ -280,15 +295,15 @@ void PracticeForm::buildControls()
             palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                              resolve(row.text, palette));
             m_passageBox->setPalette(palette);
-            m_passageBox->setAccessibleName(qText(passageName));
-            m_passageBox->setAccessibleDescription(qText(passageDescription));
+            m_passageBox->setAccessibleName(said(passageName, m_chineseWords));
+            m_passageBox->setAccessibleDescription(said(passageDescription, m_chineseWords));
             widget = m_passageBox;
             break;
         }
         case ControlKind::Echo:
             m_echo = new EchoLabel(parent);
-            m_echo->setAccessibleName(qText(echoName));
-            m_echo->setAccessibleDescription(qText(echoDescription));
+            m_echo->setAccessibleName(said(echoName, m_chineseWords));
+            m_echo->setAccessibleDescription(said(echoDescription, m_chineseWords));
             widget = m_echo;
             break;
         case ControlKind::Timer:
@@ -338,7 +353,7 @@ void PracticeForm::buildControls()
         case ControlKind::Picture: {
             auto *picture = new PictureBox(parent);
             picture->setPixmap(crispPicture(caption, picture->devicePixelRatioF()));
-            picture->setAccessibleName(qText(stopwatchName));
+            picture->setAccessibleName(said(stopwatchName, m_chineseWords));
             widget = picture;
             break;
         }
@@ -400,13 +415,15 @@ void PracticeForm::connectEvents()
             m_engine.levelClick(static_cast<std::int16_t>(index));
     });
     connect(m_startButton, &QPushButton::clicked, this, [this] {
-        m_speech->interrupt();
         m_quietUpdates->quietly([this] { m_engine.startClick(); });
-        sayPassageStart();
+        if (m_speech->isSpeaking()) {
+            m_passageAnnouncer->markMoved(true);
+            m_speech->passageStarted(moment());
+        }
     });
     connect(m_resetButton, &QPushButton::clicked, this, [this] {
         m_engine.resetClick();
-        m_speech->sayScoresReset();
+        m_speech->scoresReset();
     });
     connect(m_exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_minuteTimer, &QTimer::timeout, this, [this] { m_engine.minuteTick(); });
@@ -414,18 +431,21 @@ void PracticeForm::connectEvents()
 
 void PracticeForm::prepareSpeech()
 {
+    PassageAccessible::install(m_passageBox);
+    m_passageAnnouncer = new PassageAnnouncer(m_passageBox);
     m_speech = new PracticeSpeech(this);
     m_quietUpdates = new AccessibleUpdateFilter(m_passageBox);
+    // The scores and where the learner is, on demand, from anywhere in the window: a function
+    // key types nothing, so the passage box hands it to no handler.
+    m_scoresKey = new QShortcut(QKeySequence(Qt::Key_F2), this, this, &PracticeForm::sayScores);
+    m_whereKey = new QShortcut(QKeySequence(Qt::Key_F3), this, this,
+                               [this] { m_speech->sayWhereYouAre(moment()); });
+    for (QShortcut *key : {m_scoresKey, m_whereKey})
+        key->setEnabled(false);
     connect(m_speech, &PracticeSpeech::speakingChanged, this, [this](bool speaking) {
         m_quietUpdates->setEnabled(speaking);
-        // The scores on demand, from anywhere in the window: a function key types nothing, so
-        // the passage box hands it to no handler.
-        delete m_scoresShortcut;
-        m_scoresShortcut = nullptr;
-        if (speaking) {
-            m_scoresShortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
-            connect(m_scoresShortcut, &QShortcut::activated, this, &PracticeForm::sayScores);
-        }
+        for (QShortcut *key : {m_scoresKey, m_whereKey})
+            key->setEnabled(speaking);
     });
 }
 
@@ -438,38 +458,17 @@ template <typename Handler> void PracticeForm::runKeystroke(Handler &&handler)
         return;
     }
     // Said once the keystroke is done, nested ones included: where it left the passage.
-    m_speech->interrupt();
-    const float wrongBefore = m_state.wrongCount;
-    const Text passageBefore = m_passageBox->passage();
+    const int passageBefore = m_passageBox->passagesShown();
+    m_speech->keystrokeBegins(moment());
     m_quietUpdates->quietly(handler);
-    const bool wrong = m_state.wrongCount > wrongBefore;
-    if (m_passageBox->passage() != passageBefore) {
-        if (wrong)
-            m_speech->sayNext(QChar(), true);
-        sayPassageStart();
-        return;
-    }
-    m_speech->sayNext(nextCharacter(), wrong);
+    m_passageAnnouncer->markMoved(m_passageBox->passagesShown() != passageBefore);
+    m_speech->keystrokeEnded(moment());
 }
 
-QChar PracticeForm::nextCharacter() const
+PracticeMoment PracticeForm::moment() const
 {
-    const Text &passage = m_passageBox->passage();
-    const auto at = static_cast<std::size_t>(std::max(0, m_passageBox->selStart()));
-    if (at >= passage.size())
-        return {};
-    const char16_t next = passage[at];
-    // The passage breaks its lines with CR LF; either half stands for the line end.
-    return next == u'\n' ? QChar(u'\r') : QChar(next);
-}
-
-void PracticeForm::sayPassageStart()
-{
-    const QString passage = qText(m_passageBox->passage());
-    if (passage.isEmpty())
-        return;
-    const qsizetype lineEnd = passage.indexOf(u'\r');
-    m_speech->sayPassageStart(lineEnd < 0 ? passage : passage.left(lineEnd), nextCharacter());
+    return {&m_passageBox->passage(), m_state.caretPos, m_state.wrongCount,
+            m_passageBox->passagesShown()};
 }
 
 void PracticeForm::sayScores()
@@ -522,7 +521,8 @@ void PracticeForm::setEcho(Text caption)
     m_echo->setEcho(std::move(caption));
     const QString shown = m_echo->text();
     // A screen reader says what the echo is for, then what it shows, as it does for a score.
-    m_echo->setAccessibleName(shown.isEmpty() ? qText(echoName) : qText(echoName) + u' ' + shown);
+    const QString name = said(echoName, m_chineseWords);
+    m_echo->setAccessibleName(shown.isEmpty() ? name : name + u' ' + shown);
 }
 
 Text PracticeForm::passageText() const

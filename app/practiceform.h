@@ -7,6 +7,7 @@
 
 #include "practicecontrols.h"
 #include "practiceengine.h"
+#include "practicespeech.h"
 #include "practicestate.h"
 
 #include <QWidget>
@@ -26,8 +27,8 @@ class AccessibleUpdateFilter;
 class CommandButton;
 class EchoLabel;
 class FlatButton;
+class PassageAnnouncer;
 class PassageBox;
-class PracticeSpeech;
 
 class PracticeForm : public QWidget, public PracticeControls
 {
@@ -69,15 +70,16 @@ private:
     void prepareSpeech();
     /// Runs a keystroke's handler and then, while a screen reader runs, says what comes next.
     template <typename Handler> void runKeystroke(Handler &&handler);
-    /// The character the passage box marks as the next to type; a CR at a line end.
-    QChar nextCharacter() const;
-    void sayPassageStart();
+    /// Where the practice stands, for what is said.
+    PracticeMoment moment() const;
     void sayScores();
     QWidget *container(std::string_view name);
 
     PracticeState m_state;
     PracticeEngine m_engine{m_state, *this};
     bool m_activated = false;
+    /// The words the window adds for a screen reader are Chinese, or else English.
+    const bool m_chineseWords;
     bool m_activationRequested = false;
 
     PassageBox *m_passageBox = nullptr;
@@ -92,7 +94,9 @@ private:
     CommandButton *m_exitButton = nullptr;
     PracticeSpeech *m_speech = nullptr;
     AccessibleUpdateFilter *m_quietUpdates = nullptr;
-    QShortcut *m_scoresShortcut = nullptr;
+    PassageAnnouncer *m_passageAnnouncer = nullptr;
+    QShortcut *m_scoresKey = nullptr;
+    QShortcut *m_whereKey = nullptr;
 };
 
 } // namespace riderar

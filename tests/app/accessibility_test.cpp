@@ -67,6 +67,21 @@ bool speaks(const QAccessibleInterface *node)
 class AccessibilityTest : public FormTest
 {
 protected:
+    // The words the window adds for a screen reader follow the desktop's language; these tests
+    // read the Chinese ones, and one the English.
+    void SetUp() override
+    {
+        m_language = qgetenv("LANGUAGE");
+        qputenv("LANGUAGE", language());
+        FormTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FormTest::TearDown();
+        qputenv("LANGUAGE", m_language);
+    }
+    virtual QByteArray language() const { return "zh_CN"; }
+
     std::vector<QAccessibleInterface *> tree() const
     {
         std::vector<QAccessibleInterface *> nodes;
@@ -105,7 +120,32 @@ protected:
         }
         ASSERT_EQ(form->state().correctCount, static_cast<float>(scored));
     }
+
+private:
+    QByteArray m_language;
 };
+
+class EnglishAccessibilityTest : public AccessibilityTest
+{
+protected:
+    QByteArray language() const override { return "en_US"; }
+};
+
+TEST_F(EnglishAccessibilityTest, OnAnEnglishDesktopTheWordsAddedForAScreenReaderAreEnglish)
+{
+    start();
+    typeCorrectly(1);
+    const std::string typed =
+        QString::fromStdU16String(form->passageText().substr(0, 1)).toStdString();
+    EXPECT_EQ(nameOf("Text1"), "Practice passage");
+    EXPECT_EQ(said(node("Text1"), QAccessible::Description),
+              "Read only. Type this passage. The next character to type is highlighted.");
+    EXPECT_EQ(nameOf("TypeDataIN"), "What you typed " + typed);
+    EXPECT_EQ(nameOf("Picture1"), "Stopwatch");
+    EXPECT_EQ(said(node("Keys(14)"), QAccessible::Description), "Upper part of the Enter key");
+    // The captions are the window's own, in Chinese.
+    EXPECT_EQ(nameOf("Frame6(1)"), "正确单词");
+}
 
 TEST_F(AccessibilityTest, EveryKeyButtonIsNamedByItsCaptionAndTheUpperEnterAsEnter)
 {
@@ -185,6 +225,34 @@ TEST_F(AccessibilityTest, ThePassageBoxIsReadOnlyTextAndTheEchoStaticTextBothNam
     EXPECT_GT(text->characterCount(), 100);
     EXPECT_EQ(text->text(0, text->characterCount()).toStdString(),
               passageBox()->toPlainText().toStdString());
+}
+
+TEST_F(AccessibilityTest, TheNextCharacterIsTheCaretAScreenReaderFindsWithNoSelection)
+{
+    start();
+    typeCorrectly(3);
+    QAccessibleTextInterface *text = node("Text1")->textInterface();
+    ASSERT_NE(text, nullptr);
+    // The box selects the next character to mark it; a screen reader and a braille display get
+    // the caret on it instead, and no selection to read out as it moves.
+    ASSERT_EQ(passageBox()->selLength(), 1);
+    EXPECT_EQ(text->cursorPosition(), passageBox()->documentPosition(passageBox()->selStart()));
+    EXPECT_EQ(text->selectionCount(), 0);
+    // The learner's own moves are theirs: the caret goes where they move it, and a selection
+    // they make is read as one.
+    QTest::keyClick(passageBox(), Qt::Key_Right);
+    EXPECT_EQ(text->cursorPosition(), passageBox()->textCursor().position());
+    EXPECT_EQ(text->selectionCount(), 0);
+    QTest::keyClick(passageBox(), Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(text->selectionCount(), 1);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(end - start, 1);
+    // The next keystroke puts the mark back.
+    const QChar next = QChar(form->passageText().at(std::size_t(form->state().caretPos)));
+    QTest::sendKeyEvent(QTest::Click, passageBox(), Qt::Key_unknown, QString(next), Qt::NoModifier);
+    EXPECT_EQ(text->cursorPosition(), passageBox()->documentPosition(passageBox()->selStart()));
+    EXPECT_EQ(text->selectionCount(), 0);
 }
 
 TEST_F(AccessibilityTest, ScoreDisplaysSpeakTheirFrameCaptionAndTheirValueAsItChanges)

@@ -5,9 +5,9 @@
 // reader setting is on, while a screen reader started by hand, or on another desktop, only
 // switches accessibility on and then shows on the accessibility bus as an application of its
 // own. So this reads the flag and also looks among the applications on that bus for the Orca
-// screen reader, again whenever one comes or goes. It starts only once the toolkit's
-// accessibility has been switched on, so that a desktop with no assistive technology pays
-// nothing for it.
+// screen reader, again whenever one comes, and it notices at once when the one it found leaves
+// the bus. It starts only once the toolkit's accessibility has been switched on, so that a
+// desktop with no assistive technology pays nothing for it.
 
 #include <QAccessible>
 #include <QDBusConnection>
@@ -17,6 +17,7 @@
 
 class QDBusMessage;
 class QDBusPendingCall;
+class QDBusServiceWatcher;
 
 namespace riderar {
 
@@ -29,6 +30,8 @@ public:
     ~ScreenReaderWatch() override;
 
     bool isRunning() const { return m_flagged || m_found; }
+    /// The process of the screen reader found on the accessibility bus; 0 while none is known.
+    qint64 screenReaderProcess() const { return m_screenReaderProcess; }
 
     /// Whether an application of this name on the accessibility bus is a screen reader.
     static bool isScreenReaderName(const QString &name);
@@ -41,7 +44,10 @@ private:
     void startWatching();
     void connectToAccessibilityBus(const QString &address);
     void lookForScreenReader();
-    void takeApplicationName(const QString &name, int round);
+    void takeApplicationName(const QString &name, const QString &service, int round);
+    void found(const QString &service);
+    void screenReaderLeft();
+    void forgetScreenReader();
     void update(bool flagged, bool found);
     template <typename Handler> void whenAnswered(const QDBusPendingCall &call, Handler &&handler);
 
@@ -57,6 +63,9 @@ private:
     int m_round = 0;        ///< the current look among the applications
     int m_pending = 0;      ///< its answers still to come
     bool m_foundInRound = false;
+    QString m_screenReaderService; ///< its name on the accessibility bus, once found
+    qint64 m_screenReaderProcess = 0;
+    QDBusServiceWatcher *m_leaving = nullptr;
 };
 
 } // namespace riderar

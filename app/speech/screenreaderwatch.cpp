@@ -5,6 +5,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QList>
 #include <QVariantMap>
@@ -118,7 +119,8 @@ void ScreenReaderWatch::connectToAccessibilityBus(const QString &address)
     m_accessibilityBus = QDBusConnection::connectToBus(address, connectionName);
     if (!m_accessibilityBus.isConnected())
         return;
-    // The registry tells of every application that comes onto the bus or leaves it.
+    // The registry tells of every application that comes onto the bus; one that leaves is seen
+    // by its name leaving the bus.
     m_accessibilityBus.connect(QString(), rootPath, QStringLiteral("org.a11y.atspi.Event.Object"),
                                QStringLiteral("ChildrenChanged"), this,
                                SLOT(takeChildrenChanged(QDBusMessage)));
@@ -147,29 +149,82 @@ void ScreenReaderWatch::lookForScreenReader()
             list.endArray();
             m_pending = int(applications.size());
             m_foundInRound = false;
-            if (applications.isEmpty())
+            if (applications.isEmpty()) {
+                forgetScreenReader();
                 update(m_flagged, false);
+            }
             for (const Application &application : applications) {
-                whenAnswered(m_accessibilityBus.asyncCall(
-                                 propertyGet(application.service, application.path.path(),
-                                             accessibleInterface, QStringLiteral("Name"))),
-                             [this, round](const QDBusPendingCall &answered) {
-                                 const QDBusPendingReply<QDBusVariant> name = answered;
-                                 takeApplicationName(
-                                     name.isError() ? QString() : name.value().variant().toString(),
-                                     round);
-                             });
+                whenAnswered(
+                    m_accessibilityBus.asyncCall(
+                        propertyGet(application.service, application.path.path(),
+                                    accessibleInterface, QStringLiteral("Name"))),
+                    [this, round, service = application.service](const QDBusPendingCall &answered) {
+                        const QDBusPendingReply<QDBusVariant> name = answered;
+                        takeApplicationName(name.isError() ? QString()
+                                                           : name.value().variant().toString(),
+                                            service, round);
+                    });
             }
         });
 }
 
-void ScreenReaderWatch::takeApplicationName(const QString &name, int round)
+void ScreenReaderWatch::takeApplicationName(const QString &name, const QString &service, int round)
 {
     if (round != m_round)
         return;
-    m_foundInRound = m_foundInRound || isScreenReaderName(name);
-    if (--m_pending == 0 || m_foundInRound)
-        update(m_flagged, m_foundInRound);
+    if (!m_foundInRound && isScreenReaderName(name)) {
+        m_foundInRound = true;
+        found(service);
+        return;
+    }
+    if (--m_pending == 0 && !m_foundInRound) {
+        forgetScreenReader();
+        update(m_flagged, false);
+    }
+}
+
+void ScreenReaderWatch::found(const QString &service)
+{
+    // The screen reader's process tells where its settings are; it is known before the screen
+    // reader counts as found, so that the first words are said with them. Its leaving the bus,
+    // when it quits or dies, is seen at once.
+    if (service != m_screenReaderService) {
+        m_screenReaderService = service;
+        delete m_leaving;
+        m_leaving = new QDBusServiceWatcher(service, m_accessibilityBus,
+                                            QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(m_leaving, &QDBusServiceWatcher::serviceUnregistered, this,
+                &ScreenReaderWatch::screenReaderLeft);
+    }
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    ask << service;
+    whenAnswered(m_accessibilityBus.asyncCall(ask), [this, service](const QDBusPendingCall &call) {
+        if (service != m_screenReaderService)
+            return;
+        const QDBusPendingReply<uint> process = call;
+        m_screenReaderProcess = process.isError() ? 0 : process.value();
+        update(m_flagged, true);
+    });
+}
+
+void ScreenReaderWatch::forgetScreenReader()
+{
+    m_screenReaderService.clear();
+    m_screenReaderProcess = 0;
+    if (m_leaving) {
+        m_leaving->deleteLater(); // possibly from within its own signal
+        m_leaving = nullptr;
+    }
+}
+
+void ScreenReaderWatch::screenReaderLeft()
+{
+    forgetScreenReader();
+    ++m_round; // answers still coming are about the one that left
+    update(m_flagged, false);
+    lookForScreenReader(); // another may still run
 }
 
 void ScreenReaderWatch::takeStatusChanged(const QDBusMessage &message)

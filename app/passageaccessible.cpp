@@ -1,0 +1,200 @@
+#include "passageaccessible.h"
+
+#include "passagebox.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace riderar {
+
+namespace {
+
+QAccessibleInterface *passageInterface(const QString &, QObject *object)
+{
+    if (auto *box = qobject_cast<PassageBox *>(object))
+        return new PassageAccessible(box);
+    return nullptr;
+}
+
+} // namespace
+
+PassageAccessible::PassageAccessible(PassageBox *box)
+    : QAccessibleWidget(box, QAccessible::EditableText)
+{}
+
+void PassageAccessible::install(PassageBox *box)
+{
+    QAccessible::installFactory(passageInterface); // once: the toolkit keeps no duplicates
+    // While accessibility is on, the toolkit may have made the box's interface already, as a
+    // plain text box's, while the box was still being made; it is made again, as this one.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(box);
+    if (made && !dynamic_cast<PassageAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+PassageBox *PassageAccessible::box() const
+{
+    return static_cast<PassageBox *>(widget());
+}
+
+QString PassageAccessible::shownText() const
+{
+    return box()->toPlainText();
+}
+
+QAccessible::State PassageAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.editable = false;
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
+}
+
+QString PassageAccessible::text(QAccessible::Text t) const
+{
+    if (t == QAccessible::Value)
+        return shownText();
+    return QAccessibleWidget::text(t);
+}
+
+void *PassageAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+void PassageAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = 0;
+    if (selectionIndex != 0 || !box()->hasLearnersSelection())
+        return;
+    const QTextCursor cursor = box()->textCursor();
+    *startOffset = cursor.selectionStart();
+    *endOffset = cursor.selectionEnd();
+}
+
+int PassageAccessible::selectionCount() const
+{
+    return box()->hasLearnersSelection() ? 1 : 0;
+}
+
+// The passage is read-only and the program's mark is its own: a screen reader may move the
+// caret, as the arrow keys do, but makes no selection.
+void PassageAccessible::addSelection(int, int) {}
+void PassageAccessible::removeSelection(int) {}
+void PassageAccessible::setSelection(int, int, int) {}
+
+int PassageAccessible::cursorPosition() const
+{
+    if (auto *announcer =
+            box()->findChild<PassageAnnouncer *>(QString(), Qt::FindDirectChildrenOnly))
+        return announcer->caret();
+    return box()->accessibleCaret();
+}
+
+void PassageAccessible::setCursorPosition(int position)
+{
+    QTextCursor cursor = box()->textCursor();
+    cursor.setPosition(std::clamp(position, 0, characterCount()));
+    box()->setTextCursor(cursor);
+}
+
+QString PassageAccessible::text(int startOffset, int endOffset) const
+{
+    const QString shown = shownText();
+    const int start = std::clamp(startOffset, 0, int(shown.size()));
+    const int end =
+        endOffset < 0 ? int(shown.size()) : std::clamp(endOffset, start, int(shown.size()));
+    return shown.mid(start, end - start);
+}
+
+int PassageAccessible::characterCount() const
+{
+    return int(shownText().size());
+}
+
+QRect PassageAccessible::characterRect(int offset) const
+{
+    PassageBox *passageBox = box();
+    QTextCursor cursor(passageBox->document());
+    cursor.setPosition(std::clamp(offset, 0, characterCount()));
+    QRect place = passageBox->cursorRect(cursor);
+    const QString shown = shownText();
+    const QChar character = offset >= 0 && offset < shown.size() ? shown.at(offset) : QChar(u' ');
+    place.setWidth(std::max(1, passageBox->fontMetrics().horizontalAdvance(character)));
+    return QRect(passageBox->viewport()->mapToGlobal(place.topLeft()), place.size());
+}
+
+int PassageAccessible::offsetAtPoint(const QPoint &point) const
+{
+    PassageBox *passageBox = box();
+    const QPoint inside = passageBox->viewport()->mapFromGlobal(point);
+    if (!passageBox->viewport()->rect().contains(inside))
+        return -1;
+    return passageBox->cursorForPosition(inside).position();
+}
+
+// The whole passage always shows: there is nothing to scroll to.
+void PassageAccessible::scrollToSubstring(int, int) {}
+
+QString PassageAccessible::attributes(int, int *startOffset, int *endOffset) const
+{
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
+}
+
+PassageAnnouncer::PassageAnnouncer(PassageBox *box) : QObject(box), m_box(box)
+{
+    m_unpark.setSingleShot(true);
+    connect(&m_unpark, &QTimer::timeout, this, &PassageAnnouncer::unpark);
+}
+
+int PassageAnnouncer::lineStartOf(int documentPos) const
+{
+    return m_box->document()->findBlock(documentPos).position();
+}
+
+void PassageAnnouncer::markMoved(bool newPassage)
+{
+    m_unpark.stop();
+    m_parked.reset();
+    const QTextBlock second = m_box->document()->firstBlock().next();
+    if (newPassage && m_announcedLineStart == 0 && second.isValid()) {
+        m_parked = second.position();
+        m_unpark.start(parkedMs);
+    }
+    announce();
+}
+
+int PassageAnnouncer::caret()
+{
+    if (!m_parked)
+        return m_box->accessibleCaret();
+    // Read there: the caret comes back once the screen reader has done with this event.
+    if (m_unpark.remainingTime() > readMs)
+        m_unpark.start(readMs);
+    return *m_parked;
+}
+
+void PassageAnnouncer::unpark()
+{
+    m_parked.reset();
+    announce();
+}
+
+void PassageAnnouncer::announce()
+{
+    const int at = m_parked ? *m_parked : m_box->accessibleCaret();
+    m_announcedLineStart = lineStartOf(at);
+    QAccessibleTextCursorEvent event(m_box, at);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace riderar

@@ -1,0 +1,121 @@
+#pragma once
+
+// PracticeSpeech is what the practice window says to a learner who cannot see it, and when.
+// The window hands it each keystroke, the start of a passage, the reset and the learner's
+// requests; from where the practice stands before and after, it works out what is said:
+// - after a correct key, the next character to type, said at once, over the screen reader's
+//   echo of the key, and cut short by the next key, so that nothing is said for a place the
+//   learner has typed past;
+// - after a wrong key, that it was wrong and what was due instead, then the next character;
+// - where a line ends, Enter;
+// - a new passage with its first line; the reset; the scores (F2); where the learner is, the
+//   rest of the word and the line (F3).
+// What must be heard however fast the learner types (a wrong key, a line end) goes where no
+// keystroke cuts it. The program's own words follow the desktop's language, Chinese or English;
+// the passage's characters, their names and its lines are English, and each piece of speech
+// carries its language.
+
+#include "speechoutput.h"
+#include "text.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <vector>
+
+namespace riderar {
+
+/// Where the practice stands, as the window shows it.
+struct PracticeMoment
+{
+    const Text *passage = nullptr; ///< the passage shown, with CR LF between its lines
+    int position = 0;              ///< the next character to type in it
+    float wrongCount = 0;          ///< wrong keystrokes scored so far
+    int passageNumber = 0;         ///< how many passages have been shown, which tells a new one
+};
+
+class PracticeSpeech : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// The five scores in the order the window shows them, as their displays show them.
+    struct Scores
+    {
+        QString wordsPerMinute, correctWords, correctedWords, typedWords, accuracy;
+    };
+
+    /// Speaks through the screen reader's speech server while a screen reader runs.
+    explicit PracticeSpeech(QObject *parent = nullptr);
+    /// Speaks through \a output instead, as the tests do.
+    explicit PracticeSpeech(SpeechOutput &output, QObject *parent = nullptr);
+    ~PracticeSpeech() override;
+
+    /// A screen reader runs, so what is said is heard.
+    bool isSpeaking() const { return m_output->isActive(); }
+
+    /// How the program names a character, in English: a letter or a digit is itself, and the
+    /// speech server names it; space, punctuation and the line end (CR) by their names.
+    static QString nameOf(QChar character);
+
+    /// How long a keystroke's words wait before they go to the speech server. The screen
+    /// reader echoes the key as the window gets it, or a moment after (Orca 48, which reads keys
+    /// from the X server); the server cuts that echo short for the program's important words
+    /// only once it has begun to say it, and words that come first would be said before it.
+    static constexpr int echoWaitMs = 25;
+    /// How long a hint waits after a cue, so that the cue reaches the server first.
+    static constexpr int cueLeadMs = 10;
+
+    /// A keystroke is about to be handled: what is still being said for the one before, but for
+    /// a wrong key or a line end, is cut short.
+    void keystrokeBegins(const PracticeMoment &now);
+    /// The keystroke has been handled, nested ones included: says what it made due.
+    void keystrokeEnded(const PracticeMoment &now);
+    /// A new passage, with its first line and its first character.
+    void passageStarted(const PracticeMoment &now);
+    void scoresReset();
+    void sayScores(const Scores &scores);
+    /// Where the learner is: the rest of the word being typed, spelt, or the next character,
+    /// and then the line.
+    void sayWhereYouAre(const PracticeMoment &now);
+
+Q_SIGNALS:
+    void speakingChanged(bool speaking);
+
+private:
+    using Lane = SpeechOutput::Lane;
+
+    struct Words
+    {
+        Lane lane;
+        QString text;
+        bool chinese = false;
+        SpeechPriority priority = SpeechPriority::Important;
+        bool raisedPitch = false;
+    };
+
+    void say(Lane lane, const QString &text, bool chinese, SpeechPriority priority,
+             bool raisedPitch = false);
+    /// Words of a keystroke, which wait for the screen reader's echo of it.
+    void sayAfterEcho(Words words);
+    void prepareEchoWait();
+    void handOver();
+    void dropWaiting();
+    /// Sends the cues still waiting for the echo at once, and cuts every hint short.
+    void sendCuesDropHints();
+    void sayOwn(Lane lane, const QString &chinese, const QString &english, SpeechPriority priority);
+    void sayNext(const PracticeMoment &now);
+    void sayMissed(QChar missed);
+
+    SpeechOutput *m_output = nullptr;
+    std::vector<Words> m_waiting;
+    QTimer m_echoWait;
+    bool m_chinese = false;
+    // Read as a keystroke begins: what was due, and the counts that tell what it did.
+    QChar m_due;
+    float m_wrongBefore = 0;
+    int m_passageBefore = 0;
+};
+
+} // namespace riderar

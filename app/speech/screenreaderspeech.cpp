@@ -1,0 +1,77 @@
+#include "screenreaderspeech.h"
+
+#include "screenreaderwatch.h"
+#include "speechvoice.h"
+
+#include <QCoreApplication>
+
+namespace riderar {
+
+ScreenReaderSpeech::ScreenReaderSpeech(QObject *parent)
+    : QObject(parent), m_watch(new ScreenReaderWatch(this)),
+      m_hints(SpeechChannel::defaultSocketPath(), QByteArrayLiteral("hints")),
+      m_lineEnds(SpeechChannel::defaultSocketPath(), QByteArrayLiteral("line-ends")),
+      m_cues(SpeechChannel::defaultSocketPath(), QByteArrayLiteral("cues"))
+{
+    connect(m_watch, &ScreenReaderWatch::runningChanged, this,
+            &ScreenReaderSpeech::setScreenReaderRunning);
+}
+
+ScreenReaderSpeech::~ScreenReaderSpeech() = default;
+
+bool ScreenReaderSpeech::isActive() const
+{
+    return m_hints.isActive();
+}
+
+SpeechChannel &ScreenReaderSpeech::channel(Lane lane)
+{
+    switch (lane) {
+    case Lane::LineEnd:
+        return m_lineEnds;
+    case Lane::Cue:
+        return m_cues;
+    case Lane::Hint:
+        break;
+    }
+    return m_hints;
+}
+
+void ScreenReaderSpeech::say(Lane lane, const QString &text, SpeechLanguage language,
+                             SpeechPriority priority, bool raisedPitch)
+{
+    channel(lane).say(text, language, priority, raisedPitch);
+}
+
+void ScreenReaderSpeech::cancel(Lane lane)
+{
+    channel(lane).cancel();
+}
+
+void ScreenReaderSpeech::cancelUnlessSaying(Lane lane)
+{
+    channel(lane).cancelUnlessSaying();
+}
+
+void ScreenReaderSpeech::refreshVoice()
+{
+    const qint64 process = m_watch->screenReaderProcess();
+    const SpeechVoice voice =
+        orcaVoice(orcaPreferencesDir(process > 0 ? processArguments(process) : QStringList()),
+                  QCoreApplication::applicationName());
+    for (SpeechChannel *lane : {&m_hints, &m_lineEnds, &m_cues})
+        lane->setVoice(voice);
+}
+
+void ScreenReaderSpeech::setScreenReaderRunning(bool running)
+{
+    if (running == isActive())
+        return;
+    if (running)
+        refreshVoice(); // before the first connection, which sets it
+    for (SpeechChannel *lane : {&m_hints, &m_lineEnds, &m_cues})
+        lane->setActive(running);
+    Q_EMIT activeChanged(running);
+}
+
+} // namespace riderar

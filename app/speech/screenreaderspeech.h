@@ -1,0 +1,47 @@
+#pragma once
+
+// ScreenReaderSpeech is where the program's words reach a learner who cannot see the window:
+// while a screen reader runs, two connections to the speech server the screen reader speaks
+// through, one for each lane, with the rate, pitch and volume the learner chose in the screen
+// reader. While none runs, it says nothing and keeps no connection.
+
+#include "speechchannel.h"
+#include "speechoutput.h"
+
+#include <QObject>
+
+namespace riderar {
+
+class ScreenReaderWatch;
+
+class ScreenReaderSpeech : public QObject, public SpeechOutput
+{
+    Q_OBJECT
+
+public:
+    explicit ScreenReaderSpeech(QObject *parent = nullptr);
+    ~ScreenReaderSpeech() override;
+
+    bool isActive() const override;
+    void say(Lane lane, const QString &text, SpeechLanguage language, SpeechPriority priority,
+             bool raisedPitch) override;
+    void cancel(Lane lane) override;
+    void cancelUnlessSaying(Lane lane) override;
+
+    /// Reads the screen reader's voice again: the learner may have changed it since.
+    void refreshVoice() override;
+
+Q_SIGNALS:
+    void activeChanged(bool active);
+
+private:
+    void setScreenReaderRunning(bool running);
+    SpeechChannel &channel(Lane lane);
+
+    ScreenReaderWatch *m_watch = nullptr;
+    SpeechChannel m_hints;
+    SpeechChannel m_lineEnds;
+    SpeechChannel m_cues;
+};
+
+} // namespace riderar
