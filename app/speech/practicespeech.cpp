@@ -193,12 +193,6 @@ void PracticeSpeech::sendCuesDropHints()
     m_output->cancelUnlessSaying(Lane::LineEnd);
 }
 
-void PracticeSpeech::sayOwn(Lane lane, const QString &chinese, const QString &english,
-                            SpeechPriority priority)
-{
-    say(lane, m_chinese ? chinese : english, m_chinese, priority);
-}
-
 void PracticeSpeech::keystrokeBegins(const PracticeMoment &now)
 {
     m_due = characterAt(now);
@@ -239,6 +233,18 @@ void PracticeSpeech::sayNext(const PracticeMoment &now)
                   SpeechPriority::Important, next.isUpper()});
 }
 
+void PracticeSpeech::announce(const QString &text, bool chinese, bool raisedPitch)
+{
+    // Asked for with a key of its own (Alt+S, F2, F3) or the mouse: after the screen reader's
+    // echo of the key, and cut short by the next.
+    sayAfterEcho({Lane::Hint, text, chinese, SpeechPriority::Message, raisedPitch});
+}
+
+void PracticeSpeech::announceOwn(std::u16string_view chinese, std::u16string_view english)
+{
+    announce(qText(m_chinese ? chinese : english), m_chinese);
+}
+
 void PracticeSpeech::passageStarted(const PracticeMoment &now)
 {
     if (!isSpeaking() || !now.passage || now.passage->empty())
@@ -247,12 +253,10 @@ void PracticeSpeech::passageStarted(const PracticeMoment &now)
     sendCuesDropHints();
     const QString passage = QString::fromStdU16String(*now.passage);
     const qsizetype lineEnd = passage.indexOf(u'\r');
-    // After the screen reader's echo of the key that started it.
-    sayOwn(Lane::Hint, qText(newPassage.chinese), qText(newPassage.english),
-           SpeechPriority::Message);
-    say(Lane::Hint, lineEnd < 0 ? passage : passage.left(lineEnd), false, SpeechPriority::Message);
+    announceOwn(newPassage.chinese, newPassage.english);
+    announce(lineEnd < 0 ? passage : passage.left(lineEnd), false);
     const QChar first = characterAt(now);
-    say(Lane::Hint, nameOf(first), false, SpeechPriority::Message, first.isUpper());
+    announce(nameOf(first), false, first.isUpper());
 }
 
 void PracticeSpeech::scoresReset()
@@ -260,8 +264,7 @@ void PracticeSpeech::scoresReset()
     if (!isSpeaking())
         return;
     sendCuesDropHints();
-    sayOwn(Lane::Hint, qText(scoresResetPhrase.chinese), qText(scoresResetPhrase.english),
-           SpeechPriority::Message);
+    announceOwn(scoresResetPhrase.chinese, scoresResetPhrase.english);
 }
 
 void PracticeSpeech::sayScores(const Scores &scores)
@@ -274,8 +277,7 @@ void PracticeSpeech::sayScores(const Scores &scores)
         return qText(pattern).arg(scores.wordsPerMinute, scores.correctWords, scores.correctedWords,
                                   scores.typedWords, scores.accuracy);
     };
-    sayOwn(Lane::Hint, fill(scoreSummary.chinese), fill(scoreSummary.english),
-           SpeechPriority::Message);
+    announce(fill(m_chinese ? scoreSummary.chinese : scoreSummary.english), m_chinese);
 }
 
 void PracticeSpeech::sayWhereYouAre(const PracticeMoment &now)
@@ -285,24 +287,22 @@ void PracticeSpeech::sayWhereYouAre(const PracticeMoment &now)
     m_output->refreshVoice();
     sendCuesDropHints();
     const QString passage = QString::fromStdU16String(*now.passage);
-    const qsizetype at = std::clamp<qsizetype>(now.position, 0, passage.size());
+    qsizetype at = std::clamp<qsizetype>(now.position, 0, passage.size());
     // The rest of the word, letter by letter, where a word is being typed; otherwise the name
     // of what is due.
     QStringList rest;
     for (qsizetype i = at; i < passage.size() && isWordCharacter(passage.at(i)); ++i)
         rest.append(passage.at(i));
-    if (!rest.isEmpty()) {
-        say(Lane::Hint, rest.join(u' '), false, SpeechPriority::Message);
-    } else {
-        say(Lane::Hint, nameOf(characterAt(now)), false, SpeechPriority::Message);
-    }
-    // The line it is in: from the line break before it to the one after.
-    const qsizetype lineStart = passage.lastIndexOf(u'\n', at > 0 ? at - 1 : 0);
-    const qsizetype from = lineStart < 0 || at == 0 ? 0 : lineStart + 1;
+    announce(rest.isEmpty() ? nameOf(characterAt(now)) : rest.join(u' '), false);
+    // The line: from the line break before to the one after. Between a CR and its LF, the line
+    // is the one the CR ends.
+    if (at > 0 && at < passage.size() && passage.at(at) == u'\n')
+        --at;
+    const qsizetype from = at > 0 ? passage.lastIndexOf(u'\n', at - 1) + 1 : 0;
     qsizetype to = passage.indexOf(u'\r', at);
     if (to < 0)
         to = passage.size();
-    say(Lane::Hint, passage.mid(from, to - from), false, SpeechPriority::Message);
+    announce(passage.mid(from, to - from), false);
 }
 
 } // namespace riderar

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <string_view>
 #include <vector>
 
 namespace riderar {
@@ -104,7 +105,8 @@ private:
     void dropWaiting();
     /// Sends the cues still waiting for the echo at once, and cuts every hint short.
     void sendCuesDropHints();
-    void sayOwn(Lane lane, const QString &chinese, const QString &english, SpeechPriority priority);
+    void announce(const QString &text, bool chinese, bool raisedPitch = false);
+    void announceOwn(std::u16string_view chinese, std::u16string_view english);
     void sayNext(const PracticeMoment &now);
     void sayMissed(QChar missed);
 

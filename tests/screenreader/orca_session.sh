@@ -5,6 +5,12 @@
 # language, to $OUT/heard.log instead of a sound card. COMMAND runs in it, with DISPLAY, OUT and
 # the locale set, and its status is the script's.
 #   orca_session.sh [--no-orca] LOCALE COMMAND [ARGUMENT...]    (LOCALE: zh_CN.UTF-8, ...)
+# RIDERAR_ORCA_DEBUG=1 has Orca write its debug log, with the braille it shows, to
+# $OUT/orca-debug.out; COMMAND gets Orca's process as ORCA_PID, to end it and read the log whole.
+# RIDERAR_ORCA_SETTINGS names a settings file that Orca starts with, over its defaults.
+# RIDERAR_SPEECH=timed says every message in real time, as long as espeak-ng's voice takes to
+# say it at the rate asked for (or at RIDERAR_SPEECH_WPM words a minute for every client), and
+# logs to $OUT/spoken.log when each began and whether it was said to the end (say_timed.sh).
 # --no-orca leaves Orca out: the same desktop with no screen reader. The locale is compiled into
 # the scratch folder, so none need be installed. Exit status 77 (skipped) where Orca or a tool
 # it needs is missing. OUT is a scratch folder unless RIDERAR_HEARD_DIR names one to keep.
@@ -14,7 +20,13 @@ python=/usr/bin/python3
 # Inside the session: Orca first, ready once it shows on the accessibility bus, then COMMAND.
 if [ "${1:-}" = --inner ]; then
     shift
-    orca -u "$OUT/orca-prefs" >"$OUT/orca.log" 2>&1 &
+    debug=()
+    [ "${RIDERAR_ORCA_DEBUG:-}" = 1 ] && debug=(--debug-file "$OUT/orca-debug.out")
+    if [ -n "${RIDERAR_ORCA_SETTINGS:-}" ]; then
+        mkdir -p "$OUT/orca-prefs"
+        cp "$RIDERAR_ORCA_SETTINGS" "$OUT/orca-prefs/user-settings.conf"
+    fi
+    orca -u "$OUT/orca-prefs" "${debug[@]}" >"$OUT/orca.log" 2>&1 &
     orca_pid=$!
     "$python" - <<'PY' || { echo "FAIL: Orca did not start (see $OUT/orca.log)" >&2; kill "$orca_pid"; exit 1; }
 import sys, time, gi
@@ -47,7 +59,10 @@ shift
 
 # shellcheck source=SCRIPTDIR/../shell/started.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../shell/started.sh"
-for tool in orca speech-dispatcher Xvfb openbox dbus-run-session xdotool localedef; do
+speech_mode=${RIDERAR_SPEECH:-heard}
+tools=(orca speech-dispatcher Xvfb openbox dbus-run-session xdotool localedef)
+[ "$speech_mode" = timed ] && tools+=(espeak-ng)
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 generic=
@@ -56,6 +71,10 @@ for module in /usr/lib/*/speech-dispatcher-modules/sd_generic \
     [ -x "$module" ] && generic=$module
 done
 [ -n "$generic" ] || skip "speech-dispatcher's generic output module is not installed"
+# Orca refuses to start beside another Orca of the same user, on any display.
+if [ "$with_orca" = 1 ] && pgrep -u "$(id -u)" -x orca >/dev/null; then
+    skip "another Orca of this user runs (pid $(pgrep -u "$(id -u)" -x orca | head -n 1))"
+fi
 need_python_atspi
 
 begin_scratch
@@ -87,27 +106,40 @@ openbox >"$out/openbox.log" 2>&1 &
 pids+=($!)
 
 # speech-dispatcher, started on demand by Orca in the session below, reads this configuration.
-# Its one output module writes every message it is asked to say: time, language, text.
+# Its output module writes every message it is asked to say: time, language, text.
 modules="$XDG_CONFIG_HOME/speech-dispatcher/modules"
 mkdir -p "$modules" "$out/speechd"
 : >"$out/heard.log"
-cat >"$modules/heard.conf" <<'CONF'
-GenericExecuteSynth "printf '%s\\t%s\\t%s\\n' \"$(date +%H:%M:%S.%N)\" \"$LANGUAGE\" \'$DATA\' >> '@OUT@/heard.log'"
-GenericLanguage "en" "en" "utf-8"
+languages='GenericLanguage "en" "en" "utf-8"
 GenericLanguage "en-us" "en-us" "utf-8"
 GenericLanguage "zh" "zh" "utf-8"
 GenericLanguage "zh-cn" "zh-cn" "utf-8"
 AddVoice "en" "MALE1" "en"
-AddVoice "zh" "MALE1" "zh"
+AddVoice "zh" "MALE1" "zh"'
+cat >"$modules/heard.conf" <<'CONF'
+GenericExecuteSynth "printf '%s\\t%s\\t%s\\n' \"$(date +%H:%M:%S.%N)\" \"$LANGUAGE\" \'$DATA\' >> '@OUT@/heard.log'"
 CONF
+echo "$languages" >>"$modules/heard.conf"
 sed -i "s#@OUT@#$out#" "$modules/heard.conf"
+# The timed module logs each message as heard.conf does, then says it (say_timed.sh); the
+# server puts a message's text in place of the first $DATA only. Its rate
+# is words a minute: 175 at the server's rate 0, 180 at Orca's default.
+cat >"$modules/timed.conf" <<'CONF'
+GenericExecuteSynth "'@HERE@/say_timed.sh' '@OUT@' \"$LANGUAGE\" \"$RATE\" \'$DATA\'"
+GenericRateAdd 175
+GenericRateMultiply 2.75
+GenericRateForceInteger 1
+CONF
+echo "$languages" >>"$modules/timed.conf"
+sed -i "s#@OUT@#$out#g; s#@HERE@#$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)#g" "$modules/timed.conf"
 cat >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" <<CONF
 LogLevel 3
 LogDir "$out/speechd"
 AudioOutputMethod "alsa"
 AudioALSADevice "null"
 AddModule "heard" "sd_generic" "$modules/heard.conf"
-DefaultModule heard
+AddModule "timed" "sd_generic" "$modules/timed.conf"
+DefaultModule $speech_mode
 # As Debian's own configuration: characters and symbols named by the server, in the message's
 # language, before the output module gets them.
 SymbolsPreproc "char"
@@ -119,7 +151,7 @@ SymbolsPreprocFile "orca.dic"
 SymbolsPreprocFile "orca-chars.dic"
 CONF
 
-export OUT="$out"
+export OUT="$out" RIDERAR_SPEECH_WPM="${RIDERAR_SPEECH_WPM:-}"
 status=0
 if [ "$with_orca" = 1 ]; then
     dbus-run-session -- "$0" --inner "$@" || status=$?
@@ -129,4 +161,10 @@ fi
 # speech-dispatcher ends with the session's last client; make sure.
 sd_pid=$(cat "$XDG_RUNTIME_DIR/speech-dispatcher/pid" 2>/dev/null || true)
 if [ -n "$sd_pid" ]; then kill "$sd_pid" 2>/dev/null || true; fi
+# A failure keeps what was heard and logged, for a look afterwards.
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -z "${RIDERAR_HEARD_DIR:-}" ]; then
+    kept=$(mktemp -d "${TMPDIR:-/tmp}/riderar-screen-reader.XXXXXX")
+    cp -a "$out/." "$kept/"
+    echo "The logs of this run are kept in $kept" >&2
+fi
 exit $status

@@ -1,28 +1,36 @@
 #!/usr/bin/python3
-"""A learner practising with Orca, heard: run by orca_session.sh, it starts the program, types
-through the window with real key events (xdotool), and checks what reached speech after each
-step, read from $OUT/heard.log (time, language, text per message).
+"""A learner practising with Orca, heard and felt: run by orca_session.sh, it starts the program,
+types through the window with real key events (xdotool), and checks what reached speech after
+each step, read from $OUT/heard.log (time, language, text per message), and what Orca put on
+the braille display, read from its debug log.
 
-    orca_session.sh LOCALE practise_check.py --program PROGRAM
+    RIDERAR_ORCA_DEBUG=1 orca_session.sh LOCALE practise_check.py --program PROGRAM
 
 What a learner must hear, in both a Chinese and an English locale:
 - Alt+S with the focus already in the passage box: the passage's first line and its first
   character;
 - after each correct key, Orca's echo of the key and then the next character, at most three
   messages, none of them "selected" or "unselected";
-- after a wrong key, a cue that no correct key gives, before the next character;
+- after a wrong key, "wrong" and what was due instead, then the next character;
 - at the end of a line, the line end by name, and after Enter the next line's first character;
-- Alt+R: a confirmation; F2: the five scores as the window shows them;
-- the program's own words in the desktop's language, tagged with it, and the passage's
-  characters tagged as English.
+- Alt+R: a confirmation; F2: the five scores as the window shows them; F3: the rest of the
+  word being typed, letter by letter, and the line;
+- the program's own words in the desktop's language, tagged with it; the characters, their
+  names and the passage's lines tagged as English.
+What a braille display must show, within 300 ms of each key: the passage line being typed, with
+the cursor on the next character (or after the line, where Enter is due); after Alt+S the first
+line, after Enter the next.
 """
 
 import argparse
+import contextlib
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
+from datetime import datetime
 
 import gi
 
@@ -34,14 +42,16 @@ from keysyms import keysym  # noqa: E402
 # What the learner hears for the next character and for the program's own words, by the
 # desktop's language: a character's name as Orca gives it when it echoes the key that types it.
 NAMES = {
-    "zh": {" ": "空格", ",": "逗号", ".": "点", "-": "破折号", "(": "左圆括号",
-           ")": "右圆括号", ":": "冒号", "?": "问号", "'": "撇号", ";": "分号",
-           "\n": "回车"},
+    "zh": {" ": "space", ",": "comma", ".": "dot", "-": "dash", "(": "left paren",
+           ")": "right paren", ":": "colon", "?": "question", "'": "apostrophe",
+           ";": "semicolon", "\n": "Enter"},
     "en": {" ": "space", ",": "comma", ".": "dot", "-": "dash", "(": "left paren",
            ")": "right paren", ":": "colon", "?": "question", "'": "apostrophe",
            ";": "semicolon", "\n": "Enter"},
 }
-WRONG = {"zh": "错", "en": "wrong"}
+WRONG = {"zh": "wrong", "en": "wrong"}
+# A braille display shows the line within this long of the key.
+BRAILLE_SECONDS = 0.3
 NEW_PASSAGE = {"zh": "新短文", "en": "New passage"}
 RESET = {"zh": "成绩已清零", "en": "Scores reset"}
 # Orca's words for a selection, in any of its languages.
@@ -152,7 +162,8 @@ def application(name, timeout=30):
 class Window:
     def __init__(self, app):
         self.nodes = list(tree(app))
-        self.box = self.named("练习短文")
+        # The one text box: the passage, named in the desktop's language.
+        self.box = next(n for n in self.nodes if n.get_role() == Atspi.Role.TEXT)
         self.scores = [self.starting(caption) for caption in
                        ("您的速度", "正确单词", "纠正单词", "单词数", "正确率 %")]
 
@@ -166,13 +177,15 @@ class Window:
     def text(self):
         return Atspi.Text.get_text(self.box, 0, Atspi.Text.get_character_count(self.box))
 
+    def position(self):
+        """Where the passage box marks the next character to type."""
+        if Atspi.Text.get_n_selections(self.box) > 0:
+            return Atspi.Text.get_selection(self.box, 0).start_offset
+        return Atspi.Text.get_caret_offset(self.box)
+
     def next_character(self):
         """The character the passage box marks as the next to type ("\\n" at a line end)."""
-        text = self.text()
-        if Atspi.Text.get_n_selections(self.box) > 0:
-            start = Atspi.Text.get_selection(self.box, 0).start_offset
-        else:
-            start = Atspi.Text.get_caret_offset(self.box)
+        text, start = self.text(), self.position()
         return text[start] if start < len(text) else ""
 
     def focused(self):
@@ -180,6 +193,23 @@ class Window:
 
     def score_values(self):
         return [s.get_name().rsplit(" ", 1)[1] for s in self.scores]
+
+
+@contextlib.contextmanager
+def program_running(program, out):
+    """The program, started with its output in $OUT/program.log, and its window as AT-SPI
+    shows it; None where it never shows. The program ends with the block."""
+    process = subprocess.Popen([program], stdout=open(os.path.join(out, "program.log"), "w"),
+                               stderr=subprocess.STDOUT)
+    try:
+        app = application("riderar-typing")
+        yield Window(app) if app is not None else None
+    finally:
+        process.terminate()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
 
 
 def orca_version():
@@ -199,6 +229,77 @@ def said_in_order(wanted, said):
     return all(word in rest for word in words(wanted))
 
 
+class Braille:
+    """What Orca put on the braille display, from its debug log: each line it showed, with the
+    part that showed and the cursor's cell in it, and when."""
+
+    LINE = re.compile(r"^(\d\d:\d\d:\d\d\.\d+) - BRAILLE LINE:\s+'(.*)'$")
+    VISIBLE = re.compile(r"^(\d\d:\d\d:\d\d\.\d+) -\s+VISIBLE:\s+'(.*)', cursor=(\d+)$")
+
+    def __init__(self, path, day):
+        self.shown = []  # (time, line, cursor index in the line)
+        line = None
+        with open(path, encoding="utf-8", errors="replace") as log:
+            for text in log:
+                text = text.rstrip("\n")
+                found = self.LINE.match(text)
+                if found:
+                    line = found.group(2)
+                    continue
+                found = self.VISIBLE.match(text)
+                if found and line is not None:
+                    at = datetime.strptime(f"{day} {found.group(1)[:15]}",
+                                           "%Y-%m-%d %H:%M:%S.%f").timestamp()
+                    # The cursor counts from 1 in the part that shows.
+                    start = line.find(found.group(2))
+                    if start >= 0:
+                        self.shown.append((at, line, start + int(found.group(3)) - 1))
+                    line = None
+
+    def after(self, since, until):
+        return [entry for entry in self.shown if since <= entry[0] < until]
+
+
+def braille_shows(entry, line_text, offset):
+    """Whether a braille line shows the passage line with the cursor at `offset` in it."""
+    _at, line, cursor = entry
+    start = line.find(line_text)
+    return start >= 0 and cursor == start + offset
+
+
+def check_braille(steps, braille):
+    """Each step's braille: the line, with the cursor on the next character, within
+    BRAILLE_SECONDS of the key (a second for a new passage, which is chosen first) and as the
+    last thing shown before the next key."""
+    for k, (at, what, line_text, offset, within) in enumerate(steps):
+        if within is None:
+            continue  # a key that only bounds the one before
+        until = steps[k + 1][0] if k + 1 < len(steps) else float("inf")
+        shown = braille.after(at, until)
+        first_right = next((e for e in shown if braille_shows(e, line_text, offset)), None)
+        ok = (first_right is not None and first_right[0] - at <= within
+              and braille_shows(shown[-1], line_text, offset))
+        expect(ok, f"braille after {what}: the line {line_text[:30]!r}... with the cursor on "
+               f"{(line_text + ' ')[offset]!r}"
+               + (f", after {1000 * (first_right[0] - at):.0f} ms" if first_right else ""),
+               [("braille", f"{1000 * (e[0] - at):.0f} ms: {e[1]!r} cursor {e[2]}")
+                for e in shown[-4:]])
+
+
+def stop_orca():
+    """Ends Orca, so that its debug log is written whole."""
+    pid = int(os.environ.get("ORCA_PID", "0"))
+    if not pid:
+        return
+    os.kill(pid, signal.SIGTERM)
+    for _ in range(150):
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.1)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -206,102 +307,130 @@ def main():
     out = os.environ["OUT"]
     lang = "zh" if os.environ.get("LANG", "").startswith("zh") else "en"
     names, speech = NAMES[lang], Speech(os.path.join(out, "heard.log"))
+    # For the braille: (time of the key, what, the passage line, the cursor's offset in it, how
+    # soon it must show); a key not checked has None for the last.
+    steps = []
 
     def name_of(character):
         return names.get(character, character)
 
+    def step(window, what, within=BRAILLE_SECONDS):
+        """Notes where a key leaves the passage, for what braille must show after it."""
+        text, at = window.text(), window.position()
+        start = text.rfind("\n", 0, at) + 1
+        end = text.find("\n", at)
+        steps.append((sent, what, text[start:end if end >= 0 else len(text)], at - start,
+                      within))
+
+    def key(name):
+        """A key whose braille is not checked; it ends the time of the one before."""
+        steps.append((time.time(), name, "", 0, None))
+        xdo("key", name)
+
     speech.quiet(settle=1.5)
-    program = subprocess.Popen([options.program],
-                               stdout=open(os.path.join(out, "program.log"), "w"),
-                               stderr=subprocess.STDOUT)
-    try:
-        app = application("riderar-typing")
-        if app is None:
+    with program_running(options.program, out) as window:
+        if window is None:
             expect(False, "the program's window is on the accessibility bus")
             return 1
-        window = Window(app)
         speech.quiet(settle=1.5)
         speech.take()
 
         # 1. Alt+S with the focus in the passage box.
         expect(window.focused(), "the passage box has the focus at the start")
+        sent = time.time()
         xdo("key", "alt+s")
         speech.quiet()
         heard = speech.take()
+        step(window, "Alt+S", within=1.0)
         passage = window.text()
         first_line = passage.split("\n")[0]
         said = " ".join(text for _language, text in heard)
         expect(NEW_PASSAGE[lang] in said and said_in_order(first_line, said),
                f"Alt+S: the new passage is announced with its first line ({lang})", heard)
-        expect(bool(heard) and heard[-1] == ("en", passage[0]),
+        expect(bool(heard) and heard[-1] == ("en", name_of(passage[0])),
                "Alt+S: the first character to type comes last, as English", heard)
 
-        # 2. Three correct keys.
-        for _ in range(3):
+        # 2. Five correct keys.
+        for _ in range(5):
             typed = window.next_character()
+            sent = time.time()
             xdo("key", keysym(typed))
             speech.quiet()
             heard = speech.take()
+            step(window, f"correct {typed!r}")
             nxt = window.next_character()
             texts = [text for _language, text in heard]
             rest = after_echo(heard)
-            expect(bool(rest) and rest[0][1] == name_of(nxt),
-                   f"correct {typed!r}: after Orca's echo, the next character {nxt!r} first",
-                   heard)
+            expect(bool(rest) and rest[0] == ("en", name_of(nxt)),
+                   f"correct {typed!r}: after Orca's echo, the next character {nxt!r} first, "
+                   "in English", heard)
             for_key = [m for m in heard if from_program(m) or not SHIFT_ECHO.search(m[1])]
             expect(len(for_key) <= 3, f"correct {typed!r}: at most three messages", heard)
             expect(not any(SELECTION_WORDS.search(t) for t in texts),
                    f"correct {typed!r}: nothing of a selection", heard)
-            expect(WRONG[lang] not in texts, f"correct {typed!r}: no cue of a wrong key", heard)
-            if nxt.isalnum():
-                expect(bool(rest) and rest[0][0] == "en",
-                       f"correct {typed!r}: the next letter as English", heard)
-            else:
-                expect(bool(rest) and rest[0][0].startswith(lang),
-                       f"correct {typed!r}: the next character's name in the desktop's language",
-                       heard)
+            expect(not any(t.startswith(WRONG[lang]) for t in texts),
+                   f"correct {typed!r}: no cue of a wrong key", heard)
 
         # 3. A wrong key: a backslash, which no passage holds.
+        missed = window.next_character()
+        sent = time.time()
         xdo("key", "backslash")
         speech.quiet()
         heard = speech.take()
+        step(window, "a wrong key")
         nxt = window.next_character()
         rest = after_echo(heard)
-        expect(len(rest) == 2 and rest[0][1] == WRONG[lang] and rest[0][0].startswith(lang)
-               and rest[1][1] == name_of(nxt),
-               f"wrong key: Orca's echo, the cue {WRONG[lang]!r}, then the next character", heard)
+        cue = f"{WRONG[lang]} {name_of(missed)}"
+        expect(rest == [("en", cue), ("en", name_of(nxt))],
+               f"wrong key: Orca's echo, {cue!r}, then the next character {nxt!r}", heard)
 
         # 4. The rest of the first line, then its end, then Enter.
         text = window.text()
-        start = Atspi.Text.get_selection(window.box, 0).start_offset
-        for typed in text[start:text.index("\n", start)]:
-            xdo("key", keysym(typed))
+        start = window.position()
+        line_keys = [keysym(typed) for typed in text[start:text.index("\n", start)]]
+        for name in line_keys[:-1]:
+            key(name)
             time.sleep(0.12)
+        sent = time.time()
+        xdo("key", line_keys[-1])
         speech.quiet()
+        step(window, "the first line's last key")
         expect(window.next_character() == "\n", "the first line typed to its end")
         heard = speech.take()
         texts = [text for _language, text in heard]
-        expect(bool(texts) and texts[-1] == names["\n"] and heard[-1][0].startswith(lang),
+        expect(bool(texts) and texts[-1] == names["\n"] and heard[-1][0] == "en",
                f"line end: the last thing said is {names[chr(10)]!r}", heard)
+        sent = time.time()
         xdo("key", "Return")
         speech.quiet()
         heard = speech.take()
+        step(window, "Enter")
         nxt = window.next_character()
         rest = after_echo(heard)
         expect(bool(rest) and rest[0][1] == name_of(nxt) and len(heard) <= 3,
                f"Enter: after Orca's echo, the next line's first character {nxt!r}", heard)
 
-        # 5. The scores on demand, then the reset, then the scores again.
+        # 5. The scores and where the learner is on demand, then the reset.
         values = window.score_values()
-        xdo("key", "F2")
+        key("F2")
         speech.quiet()
         heard = speech.take()
-        said = " ".join(text for _language, text in heard)
+        said = " ".join(text for _language, text in heard if from_program((_language, text)))
         numbers = re.findall(r"\d+", said)
-        expect(numbers[-5:] == [values[0], values[1], values[2], values[3], values[4]]
-               and any(language.startswith(lang) for language, _text in heard),
-               f"F2: the five scores as shown, {values}", heard)
+        expect(numbers == values and any(language == lang for language, _text in heard),
+               f"F2: the five scores as shown, {values}, in the desktop's language", heard)
         expect(window.focused(), "F2: the focus stays in the passage box")
+        text, at = window.text(), window.position()
+        word = re.match(r"[A-Za-z0-9']*", text[at:]).group(0)
+        line = text[text.rfind("\n", 0, at) + 1:text.find("\n", at)]
+        xdo("key", "F3")
+        speech.quiet()
+        heard = speech.take()
+        spelt = " ".join(word) if word else name_of(text[at])
+        rest = [m for m in heard if from_program(m)]
+        expect(rest[:1] == [("en", spelt)] and said_in_order(line, " ".join(t for _l, t in rest[1:])),
+               f"F3: the rest of the word, {spelt!r}, then the line", heard)
+        expect(window.focused(), "F3: the focus stays in the passage box")
         xdo("key", "alt+r")
         speech.quiet()
         heard = speech.take()
@@ -328,13 +457,16 @@ def main():
         speech.quiet()
         heard = speech.take()
         print("after the warning:", heard, flush=True)
-    finally:
-        program.terminate()
-        try:
-            program.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-    print("%d failed" % len(failures) if failures else "all passed", flush=True)
+
+    debug = os.path.join(out, "orca-debug.out")
+    if os.environ.get("RIDERAR_ORCA_DEBUG") == "1":
+        stop_orca()
+        check_braille(steps, Braille(debug, datetime.now().strftime("%Y-%m-%d")))
+    if failures:
+        print(f"{len(failures)} failed; the logs are in {out}" if os.environ.get(
+            "RIDERAR_HEARD_DIR") else f"{len(failures)} failed", flush=True)
+    else:
+        print("all passed", flush=True)
     return 1 if failures else 0
 
 

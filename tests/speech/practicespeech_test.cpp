@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -156,41 +157,41 @@ TEST_P(PracticeSpeechTest, ANewPassageIsAnnouncedWithItsFirstLineAndCharacter)
 
 TEST_P(PracticeSpeechTest, TheResetTheScoresAndWhereTheLearnerIsAreSaidWhenAsked)
 {
-    m_speech->scoresReset();
-    m_speech->sayScores({"12", "30", "2", "32", "93"});
-    m_speech->sayWhereYouAre(at(5));  // within "best"
-    m_speech->sayWhereYouAre(at(9));  // on the space after the comma
-    m_speech->sayWhereYouAre(at(16)); // within "next", on the second line
-    const Log expected =
-        chinese()
-            ? Log{"cancel hint",
-                  "let end line-end",
-                  "say hint zh message 成绩已清零",
-                  "cancel hint",
-                  "let end line-end",
-                  "say hint zh message 您的速度 12，正确单词 30，纠正单词 2，单词数 32，正确率 93%"}
-            : Log{"cancel hint",
-                  "let end line-end",
-                  "say hint en message Scores reset",
-                  "cancel hint",
-                  "let end line-end",
-                  "say hint en message speed 12 words per minute, correct words 30, "
-                  "corrected words 2, words typed 32, accuracy 93 percent"};
-    const Log where = {"cancel hint",
-                       "let end line-end",
-                       "say hint en message e s t",
-                       "say hint en message The best, the",
-                       "cancel hint",
-                       "let end line-end",
-                       "say hint en message space",
-                       "say hint en message The best, the",
-                       "cancel hint",
-                       "let end line-end",
-                       "say hint en message e x t",
-                       "say hint en message next"};
-    Log all = expected;
-    all.insert(all.end(), where.begin(), where.end());
-    EXPECT_EQ(m_output.log, all);
+    const Log cut = {"cancel hint", "let end line-end"};
+    const auto asked = [&](const std::function<void()> &ask) {
+        m_output.log.clear();
+        ask();
+        EXPECT_EQ(m_output.log, cut) << "said before the screen reader's echo of the key";
+        runFor(PracticeSpeech::echoWaitMs + 60);
+        return Log(m_output.log.begin() + 2, m_output.log.end());
+    };
+    EXPECT_EQ(
+        asked([&] { m_speech->scoresReset(); }),
+        Log{chinese() ? "say hint zh message 成绩已清零" : "say hint en message Scores reset"});
+    EXPECT_EQ(asked([&] {
+                  m_speech->sayScores({"12", "30", "2", "32", "93"});
+              }),
+              Log{chinese()
+                      ? "say hint zh message 您的速度 12，正确单词 30，纠正单词 2，单词数 32，"
+                        "正确率 93%"
+                      : "say hint en message speed 12 words per minute, correct words 30, "
+                        "corrected words 2, words typed 32, accuracy 93 percent"});
+    // Within "best"; on the space after the comma; within "next", on the second line; between
+    // the first line's CR and its LF.
+    EXPECT_EQ(asked([&] { m_speech->sayWhereYouAre(at(5)); }),
+              (Log{"say hint en message e s t", "say hint en message The best, the"}));
+    EXPECT_EQ(asked([&] { m_speech->sayWhereYouAre(at(9)); }),
+              (Log{"say hint en message space", "say hint en message The best, the"}));
+    EXPECT_EQ(asked([&] { m_speech->sayWhereYouAre(at(16)); }),
+              (Log{"say hint en message e x t", "say hint en message next"}));
+    EXPECT_EQ(asked([&] { m_speech->sayWhereYouAre(at(14)); }),
+              (Log{"say hint en message Enter", "say hint en message The best, the"}));
+    // A key pressed at once cuts what was asked for short, before it is said.
+    m_speech->sayScores({"1", "2", "3", "4", "5"});
+    m_speech->keystrokeBegins(at(5));
+    m_output.log.clear();
+    runFor(PracticeSpeech::echoWaitMs + 60);
+    EXPECT_TRUE(m_output.log.empty());
 }
 
 TEST_P(PracticeSpeechTest, SaysNothingWhileNoScreenReaderRuns)
