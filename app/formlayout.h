@@ -42,7 +42,6 @@ inline constexpr int formClientHeightTwips = 5595;
 inline constexpr Colour formBackColour = black;
 inline constexpr std::string_view formCaptionTitle = "Riderar指法练习";
 inline constexpr int formCaptionBlanks = 49;
-inline constexpr std::string_view formCaptionContact = "riderar.typing@example.com";
 
 /// A frame: it groups and decorates, takes no focus and handles no event. An empty container
 /// is the window's client area.

@@ -1,3 +1,4 @@
+#include "buildsettings.h"
 #include "displayerrors.h"
 #include "firstpaintexit.h"
 #include "practiceform.h"
@@ -19,7 +20,8 @@ int main(int argc, char *argv[])
         qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     QApplication app(argc, argv);
     // Ties the window to its menu entry and icon (the Wayland app id, the X11 startup notice).
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.example.RiderarTyping"));
+    QGuiApplication::setDesktopFileName(
+        QString::fromUtf8(riderar::applicationId.data(), qsizetype(riderar::applicationId.size())));
     // A steady caret: a blinking one would wake the program twice a second while the user
     // pauses, and the minute timer is meant to be its only wake-up.
     QGuiApplication::styleHints()->setCursorFlashTime(0);

@@ -427,12 +427,16 @@ void PassageBox::focusInEvent(QFocusEvent *event)
 
 void PassageBox::focusOutEvent(QFocusEvent *event)
 {
+    // A press held back when a modal box opens, or the focus goes elsewhere, never gets its
+    // release here: it is dropped, so that the next click acts where it lands.
+    m_heldPress.reset();
     QPlainTextEdit::focusOutEvent(event);
     viewport()->update(m_shownBlock);
 }
 
 void PassageBox::mousePressEvent(QMouseEvent *event)
 {
+    m_heldPress.reset(); // one held back, whose release never came, is stale
     const QTextCursor cursor = textCursor();
     const int at = cursorForPosition(event->position().toPoint()).position();
     const bool onSelection =

@@ -1,6 +1,7 @@
 #include "practiceform.h"
 
 #include "accessibleupdatefilter.h"
+#include "buildsettings.h"
 #include "desktoplanguage.h"
 #include "echolabel.h"
 #include "flatbutton.h"
@@ -89,7 +90,11 @@ QString said(const Wording &wording, bool chinese)
 
 QString formCaption()
 {
-    return qText(formCaptionTitle) + QString(formCaptionBlanks, u' ') + qText(formCaptionContact);
+    // The title, then blanks and the contact address that the build was given; where none was,
+    // the title alone: an address that reaches no one is no contact.
+    if (contactAddress.empty())
+        return qText(formCaptionTitle);
+    return qText(formCaptionTitle) + QString(formCaptionBlanks, u' ') + qText(contactAddress);
 }
 
 QRect pixelRect(int left, int top, int width, int height)

@@ -10,6 +10,7 @@ Exit status: 0 when every check passes, 1 otherwise.
 """
 
 import argparse
+import os
 import re
 import sys
 import time
@@ -35,9 +36,26 @@ BUTTONS = ["< 开始新练习(S) >", "<  练习成绩复位(R)  >", "<  退出�
 OPTIONS = ["初级", "中级", "高级"]
 SCORES = ["您的速度", "正确单词", "纠正单词", "单词数", "正确率 %"]
 FRAMES = ["在下面输入您上面看到的正确单词...", "难易度"] + SCORES
-UPPER_ENTER = "Enter 键的上半部分"
+
 # The title bar shows the title, 49 blanks and an address; a screen reader is told the title.
 WINDOW = "Riderar指法练习"
+
+
+def desktop_is_chinese():
+    """As the program reads the desktop's language: the first of gettext's variables set."""
+    for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"):
+        value = os.environ.get(name, "")
+        if value:
+            return value.split(":")[0].startswith("zh")
+    return False
+
+
+# The names the program gives the controls whose captions do not tell a screen reader what they
+# are, in the desktop's language.
+WORDS = ({"passage": "练习短文", "echo": "您的输入", "stopwatch": "秒表",
+          "upper enter": "Enter 键的上半部分"} if desktop_is_chinese()
+         else {"passage": "Practice passage", "echo": "What you typed", "stopwatch": "Stopwatch",
+               "upper enter": "Upper part of the Enter key"})
 # Roles that a user reaches and that must therefore be named.
 INTERACTIVE = {"push button", "radio button", "text", "image", "label"}
 # AT-SPI 2.56 renamed the push button role "button"; the role is the same one.
@@ -110,7 +128,8 @@ def check_tree(nodes, checks):
     keys = [n.name for n in visible if n.role == "push button" and n.name not in BUTTONS]
     checks.expect(keys == KEY_CAPTIONS, f"the {len(KEY_CAPTIONS)} keys are named by their "
                   f"captions, in the order of the key table (read {len(keys)})")
-    uppers = [n for n in visible if n.role == "push button" and n.description == UPPER_ENTER]
+    uppers = [n for n in visible
+              if n.role == "push button" and n.description == WORDS["upper enter"]]
     checks.expect(len(uppers) == 1 and uppers[0].name == "Enter",
                   "the upper part of Enter is named Enter and described as such")
     for name in BUTTONS:
@@ -127,15 +146,16 @@ def check_tree(nodes, checks):
         checks.expect(any(n.role == "label" and pattern.match(n.name) for n in visible),
                       f"score display named {caption!r} and its value")
     passage = [n for n in visible if n.role == "text"]
-    checks.expect(len(passage) == 1 and passage[0].name == "练习短文"
+    checks.expect(len(passage) == 1 and passage[0].name == WORDS["passage"]
                   and passage[0].has(Atspi.StateType.READ_ONLY)
                   and not passage[0].has(Atspi.StateType.EDITABLE)
                   and passage[0].description,
-                  "the passage box is read-only text named 练习短文, with a description")
-    checks.expect(any(n.role == "label" and n.name.startswith("您的输入") and n.description
-                      for n in visible), "the echo is a label named 您的输入, with a description")
-    checks.expect(any(n.role == "image" and n.name == "秒表" for n in visible),
-                  "the stopwatch picture is named 秒表")
+                  f"the passage box is read-only text named {WORDS['passage']}, with a description")
+    checks.expect(any(n.role == "label" and n.name.startswith(WORDS["echo"]) and n.description
+                      for n in visible),
+                  f"the echo is a label named {WORDS['echo']}, with a description")
+    checks.expect(any(n.role == "image" and n.name == WORDS["stopwatch"] for n in visible),
+                  f"the stopwatch picture is named {WORDS['stopwatch']}")
     checks.expect(nodes[1].name == WINDOW, "the window is named by its title alone")
     nameless = [n for n in visible if n.role in INTERACTIVE and not n.name.strip()]
     checks.expect(not nameless, "no control a user reaches is nameless"
@@ -196,15 +216,15 @@ def check_a_score_follows_a_key(app, checks):
     checks.expect(bool(name), "the accuracy display is named 正确率 % 100 after it "
                   f"(reads {score_name(app, '正确率 %')!r})")
     # A key clicked types the character on its caption in lower case.
-    echo = wait_for(lambda: echo_name(app) == "您的输入 " + first.lower())
-    checks.expect(bool(echo), f"the echo is named 您的输入 {first.lower()} after it "
+    echo = wait_for(lambda: echo_name(app) == WORDS["echo"] + " " + first.lower())
+    checks.expect(bool(echo), f"the echo is named {WORDS['echo']} {first.lower()} after it "
                   f"(reads {echo_name(app)!r})")
 
 
 def echo_name(app):
     app.clear_cache()
     for node in showing(tree(app)):
-        if node.role == "label" and node.name.startswith("您的输入"):
+        if node.role == "label" and node.name.startswith(WORDS["echo"]):
             return node.name
     return None
 

@@ -1,3 +1,4 @@
+#include "buildsettings.h"
 #include "formlayout.h"
 #include "keyboardlayout.h"
 #include "panelframe.h"
@@ -9,7 +10,6 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -80,14 +80,14 @@ TEST_F(FormTest, WindowHasAFixedClientAreaTheCaptionAndTheIcon)
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
 
-    const QString title = form->windowTitle();
-    const QString lead = QStringLiteral("Riderar指法练习") + QString(49, u' ');
-    ASSERT_TRUE(title.startsWith(lead)) << title.toStdString();
-    const QString contact = title.mid(lead.size());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[a-z]+$"))
-                    .match(contact)
-                    .hasMatch())
-        << contact.toStdString();
+    // The title, then 49 blanks and the contact address the build was given; the title alone
+    // where it was given none.
+    const QString contact =
+        QString::fromUtf8(contactAddress.data(), qsizetype(contactAddress.size()));
+    EXPECT_EQ(form->windowTitle().toStdString(),
+              (QStringLiteral("Riderar指法练习") +
+               (contact.isEmpty() ? QString() : QString(49, u' ') + contact))
+                  .toStdString());
 
     const QIcon icon = form->windowIcon();
     ASSERT_FALSE(icon.isNull());

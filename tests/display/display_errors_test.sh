@@ -109,7 +109,7 @@ wait_for_ending() {
 sway_shows_program() {
     local ipc
     ipc=$(find "$1" -maxdepth 1 -name 'sway-ipc.*.sock' | head -n 1)
-    [ -n "$ipc" ] && swaymsg -s "$ipc" -t get_tree | grep -q '"app_id": "com.example.RiderarTyping"'
+    [ -n "$ipc" ] && swaymsg -s "$ipc" -t get_tree | grep -q "\"app_id\": \"$RIDERAR_APP_ID\""
 }
 
 startup_cases() {

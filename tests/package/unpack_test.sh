@@ -2,10 +2,10 @@
 # Builds the Debian package from a build tree, unpacks it into a scratch folder and checks what
 # a desktop and a distribution need is there and valid, and that lintian passes it where it is
 # installed; then starts the unpacked program offscreen and lets it run for a while.
-#   unpack_test.sh BUILD_DIR
+#   unpack_test.sh BUILD_DIR APP_ID
 set -euo pipefail
 build_dir=$1
-app_id=com.example.RiderarTyping
+app_id=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

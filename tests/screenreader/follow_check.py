@@ -42,8 +42,13 @@ def main():
     parser.add_argument("--program", required=True)
     options = parser.parse_args()
     out = os.environ["OUT"]
-    others = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
-                            capture_output=True, text=True).stdout.split()
+    others = []
+    for _ in range(100):  # one that a run before this one is still ending is waited for
+        others = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                                capture_output=True, text=True).stdout.split()
+        if not others:
+            break
+        time.sleep(0.1)
     if others:
         print(f"SKIP: another Orca of this user runs (pid {others[0]})", flush=True)
         return 77

@@ -71,9 +71,15 @@ for module in /usr/lib/*/speech-dispatcher-modules/sd_generic \
     [ -x "$module" ] && generic=$module
 done
 [ -n "$generic" ] || skip "speech-dispatcher's generic output module is not installed"
-# Orca refuses to start beside another Orca of the same user, on any display.
-if [ "$with_orca" = 1 ] && pgrep -u "$(id -u)" -x orca >/dev/null; then
-    skip "another Orca of this user runs (pid $(pgrep -u "$(id -u)" -x orca | head -n 1))"
+# Orca refuses to start beside another Orca of the same user, on any display; one that a run
+# before this one is still ending is waited for.
+if [ "$with_orca" = 1 ]; then
+    for _ in $(seq 100); do
+        pgrep -u "$(id -u)" -x orca >/dev/null || break
+        sleep 0.1
+    done
+    other=$(pgrep -u "$(id -u)" -x orca | head -n 1 || true)
+    [ -z "$other" ] || skip "another Orca of this user runs: $(ps -o pid=,args= -p "$other")"
 fi
 need_python_atspi
 

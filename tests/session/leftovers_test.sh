@@ -22,7 +22,7 @@ for tool in Xvfb dbus-launch dbus-send; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" >/dev/null 2>&1 &
+Xvfb -noreset -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
     [ -s "$scratch/display" ] && break

@@ -97,8 +97,9 @@ class Layout:
 
         title = constant("formCaptionTitle", r'"([^"]*)"')
         blanks = int(constant("formCaptionBlanks", r"(\d+)"))
-        contact = constant("formCaptionContact", r'"([^"]*)"')
-        self.caption = title + " " * blanks + contact
+        # The contact address the build was given, if any; the title alone without one.
+        contact = os.environ.get("RIDERAR_CONTACT", "")
+        self.caption = title + (" " * blanks + contact if contact else "")
         self.width = twips_to_pixels(int(constant("formClientWidthTwips", r"(\d+)")))
         self.height = twips_to_pixels(int(constant("formClientHeightTwips", r"(\d+)")))
 

@@ -2,6 +2,7 @@
 // places the layout tables give, and the answers read back from the window's pixels and
 // properties, as a user at the keyboard would see them.
 
+#include "buildsettings.h"
 #include "practicewindow.h"
 #include "xsession.h"
 
@@ -321,8 +322,11 @@ TEST_F(X11Practice, TheWindowTellsTheDesktopItsExactTitleItsClassAndItsIcon)
     const CommandResult properties = server.tool(
         {"xprop", "-id", std::to_string(window), "_NET_WM_NAME", "WM_CLASS", "_NET_WM_ICON"});
     ASSERT_EQ(properties.status, 0);
-    const std::string title = std::string(formCaptionTitle) + std::string(formCaptionBlanks, ' ') +
-                              std::string(formCaptionContact);
+    // The title alone where the build was given no contact address.
+    const std::string title = std::string(formCaptionTitle) +
+                              (contactAddress.empty() ? std::string()
+                                                      : std::string(formCaptionBlanks, ' ') +
+                                                            std::string(contactAddress));
     EXPECT_NE(properties.output.find("_NET_WM_NAME(UTF8_STRING) = \"" + title + "\""),
               std::string::npos)
         << properties.output;
@@ -732,6 +736,47 @@ TEST_F(X11Practice, TheWarningComesOncePerPassageEnterClosesItAndAltRArmsItAgain
     EXPECT_TRUE(eventually([&] { return warningBoxes().size() == 1; })) << "not warned again";
     ASSERT_NO_FATAL_FAILURE(press({"Return"}));
     EXPECT_TRUE(eventually([&] { return warningBoxes().empty(); }));
+}
+
+TEST_F(X11Practice,
+       APressHeldOnTheHighlightWhenTheWarningOpensIsDroppedAndTheNextClickActsWhereItLands)
+{
+    ASSERT_NO_FATAL_FAILURE(startPassage());
+    ASSERT_NO_FATAL_FAILURE(type(lines[0].substr(0, 1)));
+    ASSERT_TRUE(eventually([&] { return highlight().width > 0; }));
+    const Rect box = controlRect("Text1");
+    const Rect block = highlight();
+    // The press is held on the highlight while a wrong key brings the warning, and let go
+    // while the warning shows.
+    ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "--window", std::to_string(window),
+                                     std::to_string(box.x + block.centreX()),
+                                     std::to_string(box.y + block.centreY()), "mousedown", "1"}));
+    ASSERT_NO_FATAL_FAILURE(press({"backslash"}));
+    ASSERT_TRUE(eventually([&] { return warningBoxes().size() == 1; })) << "no warning";
+    ASSERT_NO_FATAL_FAILURE(xdotool({"mouseup", "1"}));
+    ASSERT_NO_FATAL_FAILURE(press({"Return"}));
+    ASSERT_TRUE(eventually([&] { return warningBoxes().empty(); }));
+
+    // A click in the third line, then a shift-click further along it: what lies between is
+    // selected, and goes to the PRIMARY selection. Had the old press acted, the selection would
+    // run from the highlight on the first line.
+    const int y = box.y + box.height * 5 / 8;
+    const std::string before = server.primarySelection(); // the passage, as startPassage copied it
+    ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "--window", std::to_string(window),
+                                     std::to_string(box.x + 12), std::to_string(y), "click", "1"}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "--window", std::to_string(window),
+                                     std::to_string(box.x + box.width / 2), std::to_string(y),
+                                     "keydown", "shift", "click", "1", "keyup", "shift"}));
+    std::string selected;
+    ASSERT_TRUE(eventually(
+        [&] {
+            selected = server.primarySelection();
+            return !selected.empty() && selected != before;
+        },
+        3s));
+    EXPECT_EQ(selected.find('\n'), std::string::npos) << selected;
+    EXPECT_NE(lines[2].find(selected), std::string::npos)
+        << "\"" << selected << "\" is not within the third line, \"" << lines[2] << '"';
 }
 
 TEST_F(X11Practice, WithoutAWindowManagerTheWindowTakesTheKeyboardAtOnceAndAltSStarts)
