@@ -56,24 +56,24 @@ class MeasureError(Exception):
 
 
 def twips_to_pixels(twips):
-    # As app/twips.h: to the nearest pixel, halves away from zero.
+    # As app/window/twips.h: to the nearest pixel, halves away from zero.
     return (twips * 2 + 15) // 30 if twips >= 0 else -((-twips * 2 + 15) // 30)
 
 
 def read_form_size():
-    text = (ROOT / "app" / "formlayout.h").read_text(encoding="utf-8")
+    text = (ROOT / "app" / "window" / "formlayout.h").read_text(encoding="utf-8")
     sizes = {}
     for name in ("Width", "Height"):
         match = re.search(r"formClient%sTwips\s*=\s*(\d+)" % name, text)
         if not match:
-            raise MeasureError("cannot find formClient%sTwips in app/formlayout.h" % name)
+            raise MeasureError("cannot find formClient%sTwips in app/window/formlayout.h" % name)
         sizes[name] = twips_to_pixels(int(match.group(1)))
     return sizes["Width"], sizes["Height"]
 
 
 def read_keys():
     """Working key buttons by index: (left, top, width, height) in pixels."""
-    text = (ROOT / "app" / "keyboardlayout.h").read_text(encoding="utf-8")
+    text = (ROOT / "app" / "window" / "keyboardlayout.h").read_text(encoding="utf-8")
     row = re.compile(
         r'\{\s*(\d+),\s*(Keys|Key),\s*(\d+),\s*"((?:[^"\\]|\\.)*)",\s*(\d+),\s*(\d+),\s*(\d+),')
     keys = {}
@@ -84,7 +84,7 @@ def read_keys():
         keys[int(index)] = tuple(twips_to_pixels(int(v)) for v in (left, top, width, height))
     for needed in [8] + [ord(c) for c in "abcdefghijklmnopqrstuvwxyz"]:
         if needed not in keys:
-            raise MeasureError("app/keyboardlayout.h has no key button %d" % needed)
+            raise MeasureError("app/window/keyboardlayout.h has no key button %d" % needed)
     return keys
 
 
@@ -590,7 +590,7 @@ Two floors, built in the same optimised build:
 - the **content floor**, `riderar-content-floor` (bench/contentfloor.cpp): the same window as one
   plain-text `QLabel` that holds every caption the practice window shows (frames, controls and
   key buttons, Chinese and Latin, wrapped to the window's width) in the window's font
-  (app/fonts.cpp), which draws all of them but the scores' digits. Every window that shows
+  (app/widgets/fonts.cpp), which draws all of them but the scores' digits. Every window that shows
   these captions pays for fontconfig, a Latin face and a Chinese face; this floor pays that and
   nothing more.
 

@@ -1,6 +1,7 @@
 #include "practicespeech.h"
 
 #include "desktoplanguage.h"
+#include "qtext.h"
 #include "screenreaderspeech.h"
 
 #include <algorithm>
@@ -76,11 +77,6 @@ constexpr Phrase scoreSummary{
     u"您的速度 %1，正确单词 %2，纠正单词 %3，单词数 %4，正确率 %5%",
     u"speed %1 words per minute, correct words %2, corrected words %3, words typed %4, "
     u"accuracy %5 percent"};
-
-QString qText(std::u16string_view text)
-{
-    return QStringView(text).toString();
-}
 
 // The character at a passage position; the passage breaks its lines with CR LF, and either half
 // stands for the line end. Null past the end.

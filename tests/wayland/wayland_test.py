@@ -17,7 +17,7 @@ types through the virtual-keyboard protocol (wtype) and looks at the screen thro
 sway will not run as root; as root the test runs it as nobody (or RIDERAR_WAYLAND_USER) and
 everything else as root.
 
-Places and colours come from app/formlayout.h, app/keyboardlayout.h and engine/, so that the
+Places and colours come from app/window/formlayout.h, app/window/keyboardlayout.h and engine/, so that the
 test follows the layout tables.
 
   wayland_test.py PROGRAM [--keep-screenshots DIR] [--close-through-compositor]
@@ -68,7 +68,7 @@ def log(message):
 # ---- the layout tables ------------------------------------------------------------------------
 
 def twips_to_pixels(twips):
-    # As app/twips.h: 15 twips to a pixel, rounded to the nearest.
+    # As app/window/twips.h: 15 twips to a pixel, rounded to the nearest.
     return (twips * 2 + 15) // 30 if twips >= 0 else -((-twips * 2 + 15) // 30)
 
 
@@ -85,14 +85,14 @@ class Layout:
     """What the test needs from the layout tables, in pixels relative to the client area."""
 
     def __init__(self):
-        form = read_source("app/formlayout.h")
-        keys = read_source("app/keyboardlayout.h")
+        form = read_source("app/window/formlayout.h")
+        keys = read_source("app/window/keyboardlayout.h")
         engine = read_source("engine/practiceengine.cpp")
 
         def constant(name, pattern):
             found = re.search(rf"{name}\s*=\s*{pattern};", form)
             if not found:
-                fail(f"app/formlayout.h: {name} not found")
+                fail(f"app/window/formlayout.h: {name} not found")
             return found.group(1)
 
         title = constant("formCaptionTitle", r'"([^"]*)"')
@@ -107,7 +107,7 @@ class Layout:
         box = re.search(r'\{"Text1",\s*ControlKind::PassageBox,\s*"Frame3\(1\)",'
                         r"\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+),", form)
         if not frame or not box:
-            fail("app/formlayout.h: Frame3(1) or Text1 not found")
+            fail("app/window/formlayout.h: Frame3(1) or Text1 not found")
         # A frame's controls are placed relative to the frame.
         left = int(frame.group(1)) + int(box.group(1))
         top = int(frame.group(2)) + int(box.group(2))
@@ -123,7 +123,7 @@ class Layout:
                     twips_to_pixels(int(left)), twips_to_pixels(int(top)),
                     twips_to_pixels(int(width)), twips_to_pixels(int(height))))
         if len(self.keys) < 40:
-            fail(f"app/keyboardlayout.h: only {len(self.keys)} working keys found")
+            fail(f"app/window/keyboardlayout.h: only {len(self.keys)} working keys found")
 
         warning = re.search(r'warningTitle\s*=\s*u"([^"]*)"', engine)
         if not warning:

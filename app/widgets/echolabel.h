@@ -10,10 +10,6 @@
 
 namespace riderar {
 
-/// Text as a plain label shows it: a label breaks lines at LF only, so each CR LF and each lone
-/// CR becomes one.
-QString labelLines(QString text);
-
 /// The echo of what was typed: a top-aligned, word-wrapped plain-text label, in which CR LF
 /// and a lone CR start a new line. It keeps the whole echo, which a key held on a character
 /// without a key button grows without end, but lays out and paints only the lines that show,

@@ -1,5 +1,7 @@
 #include "echolabel.h"
 
+#include "labeltext.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -41,13 +43,6 @@ EchoLabel::EchoLabel(QWidget *parent) : QLabel(parent)
 }
 
 EchoLabel::~EchoLabel() = default;
-
-QString labelLines(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QChar(carriageReturn), QChar(lineFeed));
-    return text;
-}
 
 QString EchoLabel::onScreen(TextView echo)
 {

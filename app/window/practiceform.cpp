@@ -9,12 +9,14 @@
 #include "fonts.h"
 #include "formlayout.h"
 #include "keyboardlayout.h"
+#include "labeltext.h"
 #include "optionbutton.h"
 #include "panelframe.h"
 #include "passageaccessible.h"
 #include "passagebox.h"
 #include "picturebox.h"
 #include "pictures.h"
+#include "qtext.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -67,21 +69,6 @@ constexpr std::int16_t upperEnterIndex = 14;
 constexpr Qt::WindowFlags formWindowFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
-
-QString qText(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-QString qText(const Text &text)
-{
-    return QString::fromStdU16String(text);
-}
-
-QString qText(std::u16string_view text)
-{
-    return QStringView(text).toString();
-}
 
 QString said(const Wording &wording, bool chinese)
 {
