@@ -9,7 +9,7 @@ set -euo pipefail
 program=$1
 # shellcheck source=SCRIPTDIR/../shell/started.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../shell/started.sh"
-for tool in Xvfb xdotool dbus-launch /usr/bin/python3; do
+for tool in Xvfb xdotool dbus-launch fc-list /usr/bin/python3; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 begin_scratch
@@ -75,10 +75,14 @@ case_() {
     echo "ok: $name: the window after $shown s, $(wc -l <"$scratch/stderr") line(s) printed, nothing written or left"
 }
 
-# A fresh HOME, with the folder of dbus-launch's records, and runtime folder.
+# A fresh HOME, with the folder of dbus-launch's records, and runtime folder. Where the system's
+# font cache is older than a font folder (a font package installed after it was built), fontconfig
+# keeps a cache of its own under HOME for any program that lists the fonts; fc-list writes that
+# first, so that only what the program itself writes is counted.
 setup() {
     rm -rf "$scratch/home" "$scratch/runtime"
     mkdir -m 700 -p "$scratch/home/.dbus/session-bus" "$scratch/runtime"
+    env -i PATH="$PATH" HOME="$scratch/home" fc-list >/dev/null
 }
 record="$scratch/home/.dbus/session-bus/$record_name"
 

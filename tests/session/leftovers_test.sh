@@ -18,7 +18,7 @@ clean_up() {
 trap clean_up EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in Xvfb dbus-launch dbus-send; do
+for tool in Xvfb dbus-launch dbus-send fc-list; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -49,12 +49,13 @@ run() {
     [ ! -s "$scratch/stderr" ] || fail "$name: it printed: $(cat "$scratch/stderr")"
 }
 
-# nothing_left NAME FOLDER...: the folders are empty and no marked process runs.
+# nothing_left NAME FOLDER...: the folders hold nothing but fontconfig's own cache (see below)
+# and no marked process runs.
 nothing_left() {
     local name=$1 folder left
     shift
     for folder in "$@"; do
-        left=$(find "$folder" -mindepth 1)
+        left=$(find "$folder" -mindepth 1 | sort | comm -13 "$scratch/fontconfig-files" -)
         [ -z "$left" ] || fail "$name: files were written: $left"
     done
     sleep 0.5 # a daemon started in the background may still be on its way
@@ -65,6 +66,11 @@ nothing_left() {
 
 home="$scratch/home" runtime="$scratch/runtime"
 mkdir -m 700 "$home" "$runtime"
+# Where the system's font cache is older than a font folder (a font package installed after it was
+# built), fontconfig keeps a cache of its own under HOME for any program that lists the fonts.
+# fc-list writes that first, so that only what the program itself writes is counted.
+env -i PATH="$PATH" HOME="$home" fc-list >/dev/null
+find "$home" -mindepth 1 | sort >"$scratch/fontconfig-files"
 run "no bus, a runtime folder" "$home" XDG_RUNTIME_DIR="$runtime"
 nothing_left "no bus, a runtime folder" "$home" "$runtime"
 run "no bus, no runtime folder" "$home"
