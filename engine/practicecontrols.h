@@ -2,6 +2,7 @@
 
 #include "text.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -21,15 +22,18 @@ using KeyColour = std::optional<Rgb>;
 inline constexpr KeyColour buttonFace = std::nullopt;
 inline constexpr Rgb litKeyColour{225, 25, 25};
 
-/// The five score displays whose captions the engine replaces.
+/// The score displays whose captions the engine replaces; the window's table of them says which
+/// label shows each and what is said for it.
 enum class ScoreDisplay
 {
-    CorrectWords,   // ShowCorrectWords
-    IncorrectWords, // ShowIncorrectWords
-    WordCount,      // ShowWordCount
-    Accuracy,       // ShowAccuracy
-    WordsPerMin,    // ShowWordsPerMin
+    CorrectWords,
+    IncorrectWords,
+    WordCount,
+    Accuracy,
+    WordsPerMin,
+    Count ///< not a display: how many there are, so a new one goes above
 };
+inline constexpr std::size_t scoreDisplayCount = static_cast<std::size_t>(ScoreDisplay::Count);
 
 /// The one interface through which the engine sees the practice window and the platform.
 /// The window implements it with its controls; tests implement it with a scripted fake.

@@ -73,10 +73,8 @@ struct Phrase
 };
 constexpr Phrase newPassage{u"新短文", u"New passage"};
 constexpr Phrase scoresResetPhrase{u"成绩已清零", u"Scores reset"};
-constexpr Phrase scoreSummary{
-    u"您的速度 %1，正确单词 %2，纠正单词 %3，单词数 %4，正确率 %5%",
-    u"speed %1 words per minute, correct words %2, corrected words %3, words typed %4, "
-    u"accuracy %5 percent"};
+// Between the scores said on F2.
+constexpr Phrase scoreSeparator{u"，", u", "};
 
 // The character at a passage position; the passage breaks its lines with CR LF, and either half
 // stands for the line end. Null past the end.
@@ -263,17 +261,26 @@ void PracticeSpeech::scoresReset()
     announceOwn(scoresResetPhrase.chinese, scoresResetPhrase.english);
 }
 
-void PracticeSpeech::sayScores(const Scores &scores)
+QString PracticeSpeech::wordsFor(const ShownScore &score, bool chinese)
+{
+    if (!chinese)
+        return qText(score.english).arg(score.value);
+    if (score.caption.endsWith(u'%'))
+        return score.caption.chopped(1).trimmed() + u' ' + score.value + u'%';
+    return score.caption + u' ' + score.value;
+}
+
+void PracticeSpeech::sayScores(const QList<ShownScore> &scores)
 {
     if (!isSpeaking())
         return;
     m_output->refreshVoice();
     sendCuesDropHints();
-    const auto fill = [&scores](std::u16string_view pattern) {
-        return qText(pattern).arg(scores.wordsPerMinute, scores.correctWords, scores.correctedWords,
-                                  scores.typedWords, scores.accuracy);
-    };
-    announce(fill(m_chinese ? scoreSummary.chinese : scoreSummary.english), m_chinese);
+    QStringList words;
+    for (const ShownScore &score : scores)
+        words.append(wordsFor(score, m_chinese));
+    announce(words.join(qText(m_chinese ? scoreSeparator.chinese : scoreSeparator.english)),
+             m_chinese);
 }
 
 void PracticeSpeech::sayWhereYouAre(const PracticeMoment &now)

@@ -18,6 +18,7 @@
 #include "speechoutput.h"
 #include "text.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -41,10 +42,13 @@ class PracticeSpeech : public QObject
     Q_OBJECT
 
 public:
-    /// The five scores in the order the window shows them, as their displays show them.
-    struct Scores
+    /// A score as its display shows it: the caption of its frame, its value, and how it is said
+    /// in English, with %1 for the value.
+    struct ShownScore
     {
-        QString wordsPerMinute, correctWords, correctedWords, typedWords, accuracy;
+        QString caption;
+        QString value;
+        std::u16string_view english;
     };
 
     /// Speaks through the screen reader's speech server while a screen reader runs.
@@ -76,7 +80,11 @@ public:
     /// A new passage, with its first line and its first character.
     void passageStarted(const PracticeMoment &now);
     void scoresReset();
-    void sayScores(const Scores &scores);
+    /// The scores in the order given, in one message.
+    void sayScores(const QList<ShownScore> &scores);
+    /// How a score is said: in Chinese, its caption and its value, a unit in the caption ("%")
+    /// after the value; in English, its own words.
+    static QString wordsFor(const ShownScore &score, bool chinese);
     /// Where the learner is: the rest of the word being typed, spelt, or the next character,
     /// and then the line.
     void sayWhereYouAre(const PracticeMoment &now);

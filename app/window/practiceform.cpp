@@ -17,6 +17,7 @@
 #include "picturebox.h"
 #include "pictures.h"
 #include "qtext.h"
+#include "scoredisplays.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -157,28 +158,19 @@ std::size_t scoreSlot(ScoreDisplay display)
     return static_cast<std::size_t>(display);
 }
 
-ScoreDisplay scoreDisplayFor(std::string_view name)
+// A score display's frame's caption names it: "正确单词".
+QString scoreCaption(const QLabel *label)
 {
-    static constexpr std::array<std::pair<std::string_view, ScoreDisplay>, 5> names{{
-        {"ShowCorrectWords", ScoreDisplay::CorrectWords},
-        {"ShowIncorrectWords", ScoreDisplay::IncorrectWords},
-        {"ShowWordCount", ScoreDisplay::WordCount},
-        {"ShowAccuracy", ScoreDisplay::Accuracy},
-        {"ShowWordsPerMin", ScoreDisplay::WordsPerMin},
-    }};
-    const auto found = std::find_if(names.begin(), names.end(),
-                                    [name](const auto &entry) { return entry.first == name; });
-    Q_ASSERT(found != names.end());
-    return found->second;
+    const auto *frame = qobject_cast<const PanelFrame *>(label->parentWidget());
+    Q_ASSERT(frame);
+    return frame->caption();
 }
 
 // A score display is named for a screen reader by its frame's caption and its value,
 // "正确单词 12": the value alone would not say which score it is.
 void nameScoreDisplay(QLabel *label)
 {
-    const auto *frame = qobject_cast<const PanelFrame *>(label->parentWidget());
-    Q_ASSERT(frame);
-    label->setAccessibleName(frame->caption() + u' ' + label->text());
+    label->setAccessibleName(scoreCaption(label) + u' ' + label->text());
 }
 
 std::string_view workingKeyCaption(std::int16_t index)
@@ -335,8 +327,8 @@ void PracticeForm::buildControls()
                 // inside the border instead.
                 label->setIndent(0);
             }
-            if (row.name.starts_with("Show")) {
-                m_scoreLabels[scoreSlot(scoreDisplayFor(row.name))] = label;
+            if (const ScoreSpec *score = scoreSpecOf(row.name)) {
+                m_scoreLabels[scoreSlot(score->display)] = label;
                 nameScoreDisplay(label);
             }
             widget = label;
@@ -465,12 +457,12 @@ PracticeMoment PracticeForm::moment() const
 
 void PracticeForm::sayScores()
 {
-    const auto shown = [this](ScoreDisplay display) {
-        return m_scoreLabels[scoreSlot(display)]->text();
-    };
-    m_speech->sayScores({shown(ScoreDisplay::WordsPerMin), shown(ScoreDisplay::CorrectWords),
-                         shown(ScoreDisplay::IncorrectWords), shown(ScoreDisplay::WordCount),
-                         shown(ScoreDisplay::Accuracy)});
+    QList<PracticeSpeech::ShownScore> scores;
+    for (const ScoreSpec &score : scoreSpecs) {
+        const QLabel *label = m_scoreLabels[scoreSlot(score.display)];
+        scores.append({scoreCaption(label), label->text(), score.english});
+    }
+    m_speech->sayScores(scores);
 }
 
 void PracticeForm::showEvent(QShowEvent *event)

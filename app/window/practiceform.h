@@ -85,7 +85,7 @@ private:
     PassageBox *m_passageBox = nullptr;
     EchoLabel *m_echo = nullptr;
     QTimer *m_minuteTimer = nullptr;
-    std::array<QLabel *, 5> m_scoreLabels{};
+    std::array<QLabel *, scoreDisplayCount> m_scoreLabels{};
     std::array<FlatButton *, 127> m_keys{}; // Keys by index; empty where no button has it
     QButtonGroup *m_keysGroup = nullptr;
     QButtonGroup *m_levelGroup = nullptr;

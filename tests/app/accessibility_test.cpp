@@ -1,5 +1,6 @@
 #include "formlayout.h"
 #include "keyboardlayout.h"
+#include "scoredisplays.h"
 
 #include "formfixture.h"
 
@@ -269,6 +270,11 @@ TEST_F(AccessibilityTest, ScoreDisplaysSpeakTheirFrameCaptionAndTheirValueAsItCh
         {"ShowIncorrectWords", "纠正单词", "0", "0"}, {"ShowWordCount", "单词数", "2", "0"},
         {"ShowAccuracy", "正确率 %", "100", "0"},
     };
+    for (const ScoreSpec &score : scoreSpecs) {
+        ASSERT_TRUE(std::any_of(std::begin(cases), std::end(cases),
+                                [&](const Case &c) { return c.control == score.control; }))
+            << score.control << " has no case here";
+    }
     const auto expectNames = [&](const char *when, std::string Case::*value) {
         for (const Case &score : cases) {
             const QLabel *label = control<QLabel>(QString::fromLatin1(score.control));

@@ -2,6 +2,7 @@
 #include "formlayout.h"
 #include "keyboardlayout.h"
 #include "panelframe.h"
+#include "scoredisplays.h"
 #include "twips.h"
 
 #include "formfixture.h"
@@ -261,18 +262,11 @@ TEST_F(FormTest, ControlsShowTheirBackColoursFlat)
 
 TEST_F(FormTest, ScoreDisplaysShowTheirValueFromTheTopOfTheBoxWithTheWholeLineInside)
 {
-    const std::pair<const char *, ScoreDisplay> displays[] = {
-        {"ShowWordsPerMin", ScoreDisplay::WordsPerMin},
-        {"ShowCorrectWords", ScoreDisplay::CorrectWords},
-        {"ShowIncorrectWords", ScoreDisplay::IncorrectWords},
-        {"ShowWordCount", ScoreDisplay::WordCount},
-        {"ShowAccuracy", ScoreDisplay::Accuracy},
-    };
-    for (const auto &[name, display] : displays)
-        form->setScoreCaption(display, u"100");
+    for (const ScoreSpec &score : scoreSpecs)
+        form->setScoreCaption(score.display, u"100");
     const QImage image = grab();
-    for (const auto &[name, display] : displays) {
-        const auto *label = control<QLabel>(QString::fromLatin1(name));
+    for (const ScoreSpec &score : scoreSpecs) {
+        const auto *label = control<QLabel>(QString::fromLatin1(score.control));
         const QRect inside = label->contentsRect().translated(windowRect(label).topLeft());
         const QColor back = image.pixelColor(inside.topLeft());
         int inkTop = -1;
@@ -290,15 +284,15 @@ TEST_F(FormTest, ScoreDisplaysShowTheirValueFromTheTopOfTheBoxWithTheWholeLineIn
                 }
             }
         }
-        ASSERT_GE(inkTop, 0) << name << ": no value drawn";
+        ASSERT_GE(inkTop, 0) << score.control << ": no value drawn";
         // The line starts at the top of the box, so the digits stand where its ascent puts them.
         const QFontMetrics metrics(label->font());
         const int digitsTop = inside.top() + metrics.ascent() +
                               metrics.tightBoundingRect(QStringLiteral("100")).top();
         EXPECT_LE(std::abs(inkTop - digitsTop), 1)
-            << name << ": the value starts at " << inkTop << ", not " << digitsTop;
+            << score.control << ": the value starts at " << inkTop << ", not " << digitsTop;
         // Below the digits the line's descent still fits above the lower border.
-        EXPECT_GE(inside.bottom() - inkBottom, metrics.descent() - 1) << name;
+        EXPECT_GE(inside.bottom() - inkBottom, metrics.descent() - 1) << score.control;
     }
 }
 

@@ -29,7 +29,7 @@ public:
     int selLength = 0;
     bool passageFocused = false;
     bool timerOn = false;
-    std::array<Text, 5> captions{u"0", u"0", u"0", u"0", u"0"};
+    std::array<Text, scoreDisplayCount> captions = allScores(u"0");
     std::map<int, KeyColour> keyColours; // every Keys index, button face at the start
     std::vector<std::string> calls;
 
@@ -65,7 +65,16 @@ public:
         return lit;
     }
 
-    Text caption(ScoreDisplay display) const { return captions[static_cast<std::size_t>(display)]; }
+    static std::array<Text, scoreDisplayCount> allScores(const Text &caption)
+    {
+        std::array<Text, scoreDisplayCount> all;
+        all.fill(caption);
+        return all;
+    }
+    Text caption(ScoreDisplay display) const
+    {
+        return captions.at(static_cast<std::size_t>(display));
+    }
 
     const Text &echo() const override { return echoText; }
     void setEcho(Text caption) override
@@ -105,7 +114,7 @@ public:
     void setScoreCaption(ScoreDisplay display, const Text &caption) override
     {
         calls.push_back("setScoreCaption");
-        captions[static_cast<std::size_t>(display)] = caption;
+        captions.at(static_cast<std::size_t>(display)) = caption;
     }
     bool setKeyColour(std::int16_t index, KeyColour colour) override
     {

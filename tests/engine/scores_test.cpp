@@ -145,10 +145,12 @@ TEST_F(EngineTest, TheResetZeroesTheScoresAndLeavesTheRest)
     EXPECT_EQ(state.minuteCount, 0);
     EXPECT_FALSE(state.warned);
     EXPECT_TRUE(controls.passageFocused);
-    for (const ScoreDisplay display : {ScoreDisplay::CorrectWords, ScoreDisplay::IncorrectWords,
-                                       ScoreDisplay::WordCount, ScoreDisplay::Accuracy})
-        EXPECT_EQ(controls.caption(display), u"0");
-    EXPECT_EQ(controls.caption(ScoreDisplay::WordsPerMin), u"7");
+    // Every score starts again but the speed, which the next minute's tick replaces.
+    for (std::size_t slot = 0; slot < scoreDisplayCount; ++slot) {
+        const auto display = static_cast<ScoreDisplay>(slot);
+        EXPECT_EQ(controls.caption(display), display == ScoreDisplay::WordsPerMin ? u"7" : u"0")
+            << "display " << slot;
+    }
     EXPECT_EQ(state.accuracy, before.accuracy);
     EXPECT_EQ(state.caretPos, before.caretPos);
     EXPECT_EQ(state.keystrokes, before.keystrokes);

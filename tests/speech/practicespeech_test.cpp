@@ -168,9 +168,13 @@ TEST_P(PracticeSpeechTest, TheResetTheScoresAndWhereTheLearnerIsAreSaidWhenAsked
     EXPECT_EQ(
         asked([&] { m_speech->scoresReset(); }),
         Log{chinese() ? "say hint zh message 成绩已清零" : "say hint en message Scores reset"});
-    EXPECT_EQ(asked([&] {
-                  m_speech->sayScores({"12", "30", "2", "32", "93"});
-              }),
+    // As the window shows them: the frames' captions, the values, and the English words.
+    const QList<PracticeSpeech::ShownScore> scores = {
+        {"您的速度", "12", u"speed %1 words per minute"}, {"正确单词", "30", u"correct words %1"},
+        {"纠正单词", "2", u"corrected words %1"},         {"单词数", "32", u"words typed %1"},
+        {"正确率 %", "93", u"accuracy %1 percent"},
+    };
+    EXPECT_EQ(asked([&] { m_speech->sayScores(scores); }),
               Log{chinese()
                       ? "say hint zh message 您的速度 12，正确单词 30，纠正单词 2，单词数 32，"
                         "正确率 93%"
@@ -187,7 +191,7 @@ TEST_P(PracticeSpeechTest, TheResetTheScoresAndWhereTheLearnerIsAreSaidWhenAsked
     EXPECT_EQ(asked([&] { m_speech->sayWhereYouAre(at(14)); }),
               (Log{"say hint en message Enter", "say hint en message The best, the"}));
     // A key pressed at once cuts what was asked for short, before it is said.
-    m_speech->sayScores({"1", "2", "3", "4", "5"});
+    m_speech->sayScores(scores);
     m_speech->keystrokeBegins(at(5));
     m_output.log.clear();
     runFor(PracticeSpeech::echoWaitMs + 60);
