@@ -3,6 +3,7 @@
 #include "flatbutton.h"
 #include "passagebox.h"
 #include "practiceform.h"
+#include "qtprinters.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -359,16 +359,27 @@ TEST_F(FormTest, TabOrderFollowsTheTabIndexesOverFocusableControls)
         EXPECT_EQ(control(name)->focusPolicy() == Qt::NoFocus, passive) << name.toStdString();
     }
 
+    // The chain as Tab follows it, each control with its tab index; a failure names every step
+    // out of order and shows the whole chain.
     QWidget *first = key(0);
-    std::vector<int> chain;
+    std::vector<std::pair<QString, int>> chain;
     QWidget *widget = first;
     do {
         if (widget->focusPolicy() & Qt::TabFocus)
-            chain.push_back(tabOf.at(widget->objectName()));
+            chain.emplace_back(widget->objectName(), tabOf.at(widget->objectName()));
         widget = widget->nextInFocusChain();
     } while (widget != first);
-    EXPECT_EQ(chain.size(), 72u + 3u + 3u + 2u); // keys, options, buttons, Text1 and Picture1
-    EXPECT_TRUE(std::is_sorted(chain.begin(), chain.end()));
+    std::string whole;
+    for (const auto &[name, tab] : chain)
+        whole += name.toStdString() + " (" + std::to_string(tab) + ") ";
+    // Keys, options, buttons, Text1 and Picture1.
+    EXPECT_EQ(chain.size(), 72u + 3u + 3u + 2u) << "the chain: " << whole;
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        EXPECT_LT(chain[i - 1].second, chain[i].second)
+            << "Tab goes from " << chain[i - 1].first.toStdString() << " (tab "
+            << chain[i - 1].second << ") to " << chain[i].first.toStdString() << " (tab "
+            << chain[i].second << "); the chain: " << whole;
+    }
 }
 
 TEST_F(FormTest, TabMovesFromThePassageBoxToThePictureAndOnToEsc)
@@ -398,3 +409,15 @@ TEST_F(FormTest, AClickedButtonTakesTheFocus)
 
 } // namespace
 } // namespace riderar::testing
+
+TEST(QtPrinters, AFailedComparisonShowsTheValuesNotTheirBytes)
+{
+    using ::testing::PrintToString;
+    EXPECT_EQ(PrintToString(QSize(712, 373)), "QSize(712 x 373)");
+    EXPECT_EQ(PrintToString(QRect(4, 5, 60, 20)), "QRect(4, 5, 60 x 20)");
+    EXPECT_EQ(PrintToString(QPoint(-1, 2)), "QPoint(-1, 2)");
+    EXPECT_EQ(PrintToString(QColor(225, 25, 25)), "QColor(225, 25, 25)");
+    EXPECT_EQ(PrintToString(QColor(0, 0, 128, 100)), "QColor(0, 0, 128, alpha 100)");
+    EXPECT_EQ(PrintToString(QColor()), "QColor(invalid)");
+    EXPECT_EQ(PrintToString(QStringLiteral("正确单词 12")), "\"正确单词 12\"");
+}

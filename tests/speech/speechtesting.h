@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qtprinters.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QString>
