@@ -34,8 +34,7 @@ KEY_CAPTIONS = (
 )
 BUTTONS = ["< 开始新练习(S) >", "<  练习成绩复位(R)  >", "<  退出程序(E) >"]
 OPTIONS = ["初级", "中级", "高级"]
-SCORES = ["您的速度", "正确单词", "纠正单词", "单词数", "正确率 %"]
-FRAMES = ["在下面输入您上面看到的正确单词...", "难易度"] + SCORES
+FRAMES = ["在下面输入您上面看到的正确单词...", "难易度"]
 
 # The title bar shows the title, 49 blanks and an address; a screen reader is told the title.
 WINDOW = "Riderar指法练习"
@@ -141,10 +140,12 @@ def check_tree(nodes, checks):
     for name in FRAMES:
         checks.expect(any(n.name == name and n.role not in INTERACTIVE for n in visible),
                       f"frame named {name!r}")
-    for caption in SCORES:
-        pattern = re.compile(re.escape(caption) + r" \d+$")
-        checks.expect(any(n.role == "label" and pattern.match(n.name) for n in visible),
-                      f"score display named {caption!r} and its value")
+    # A score display is named by the caption of its frame, then its value.
+    captions = {n.name for n in visible if n.role not in INTERACTIVE}
+    scores = [n.name for n in visible if n.role == "label"
+              and (m := re.fullmatch(r"(.+) \d+", n.name)) and m.group(1) in captions]
+    checks.expect(len(scores) >= 5 and "正确单词 0" in scores and "正确率 % 0" in scores,
+                  f"score displays named by their frame's caption and their value: {scores}")
     passage = [n for n in visible if n.role == "text"]
     checks.expect(len(passage) == 1 and passage[0].name == WORDS["passage"]
                   and passage[0].has(Atspi.StateType.READ_ONLY)

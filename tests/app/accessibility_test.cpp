@@ -309,9 +309,9 @@ TEST_F(AccessibilityTest, NoControlAScreenReaderReachesIsNameless)
         EXPECT_FALSE(control->text(QAccessible::Name).trimmed().isEmpty()) << describe(control);
     }
     // The keys, the passage box, the option and push buttons and the picture take the focus;
-    // the seven labels speak without it.
+    // the labels speak without it: the scores, 每分钟输入单词 and the echo.
     EXPECT_EQ(focusable, static_cast<int>(keyButtonCount) + 8);
-    EXPECT_EQ(speaking, focusable + 7);
+    EXPECT_EQ(speaking, focusable + static_cast<int>(scoreSpecs.size()) + 2);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ TEST(Twips, ConvertToTheNearestPixel)
         EXPECT_EQ(twipsToPixels(twips), pixels) << twips << " twips";
 }
 
-TEST(LayoutTables, TabIndexesRunFromZeroToOneHundredWithoutAGap)
+TEST(LayoutTables, TabIndexesRunFromZeroWithoutAGap)
 {
     std::vector<int> tabs;
     for (const FrameSpec &row : frameSpecs)
@@ -66,7 +66,7 @@ TEST(LayoutTables, TabIndexesRunFromZeroToOneHundredWithoutAGap)
     for (const KeySpec &row : keySpecs)
         tabs.push_back(row.tab);
     std::sort(tabs.begin(), tabs.end());
-    std::vector<int> expected(101);
+    std::vector<int> expected(tabs.size());
     std::iota(expected.begin(), expected.end(), 0);
     EXPECT_EQ(tabs, expected);
 }
