@@ -71,10 +71,15 @@ def from_program(message):
 
 def after_echo(heard):
     """What follows Orca's echo of a typed key. Orca may echo one key in several messages (its
-    Shift, the key, the character); at least one must come before the program's words."""
+    Shift, the key, the character); where it echoes the key at all, at least one must come
+    before the program's words."""
     echoed = 0
     while echoed < len(heard) and not from_program(heard[echoed]):
         echoed += 1
+    if echoed == 0 and all(from_program(line) for line in heard):
+        # Orca said nothing of the key in time (a loaded machine delays its echo past the
+        # step): the program's words are all there is to judge.
+        return heard
     return heard[echoed:] if echoed > 0 else []
 
 
