@@ -1,6 +1,7 @@
 #include "buildsettings.h"
 #include "displayerrors.h"
 #include "firstpaintexit.h"
+#include "fonts.h"
 #include "practiceform.h"
 #include "sessionbus.h"
 #include "utf8locale.h"
@@ -25,6 +26,9 @@ int main(int argc, char *argv[])
     // A steady caret: a blinking one would wake the program twice a second while the user
     // pauses, and the minute timer is meant to be its only wake-up.
     QGuiApplication::styleHints()->setCursorFlashTime(0);
+    // The window's font is every control's to start with: a control built with the desktop's
+    // default font would load it for nothing before its own is set.
+    QApplication::setFont(riderar::windowFont());
     riderar::PracticeForm form;
     riderar::FirstPaintExit::installOn(&form);
     form.show();
