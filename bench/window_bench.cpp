@@ -1,6 +1,7 @@
 // The window's cost per keystroke, offscreen: the key event handed to the passage box until
 // every control is updated, with and without painting what changed; the same for a keystroke
-// that finds an echo of 10 or of 30,000 characters; and the passage choice's spin, one pass
+// that finds an echo of 10 or of 30,000 characters, and one that finds an echo of each shape
+// that is hard to lay out, at 1,000 to 30,000 characters; and the passage choice's spin, one pass
 // and the passes of a whole 0.08 s spin.
 
 #include "passagebox.h"
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string_view>
 
 namespace riderar {
 namespace {
@@ -117,6 +119,63 @@ void BM_KeystrokeWithEchoPainted(benchmark::State &run)
     keystrokeWithEcho(run, true);
 }
 
+// Echoes whose layout a screen line cannot bound by itself: Latin words; one unbroken run of
+// right-to-left letters; an unclosed bracket in text of both directions; and an unbroken run
+// whose first character comes from a fallback font.
+enum class EchoShape
+{
+    Latin,
+    RightToLeft,
+    UnclosedBracket,
+    FallbackFont,
+};
+
+Text shapedEcho(EchoShape shape, std::size_t length)
+{
+    Text echo;
+    const auto fill = [&echo, length](std::u16string_view piece) {
+        while (echo.size() < length)
+            echo += piece;
+        echo.resize(length);
+    };
+    switch (shape) {
+    case EchoShape::Latin:
+        fill(u"the quick brown fox jumps over the lazy dog ");
+        break;
+    case EchoShape::RightToLeft:
+        fill(u"\u05d0");
+        break;
+    case EchoShape::UnclosedBracket:
+        echo = u"(";
+        fill(u"abc \u05d0\u05d1\u05d2 ");
+        break;
+    case EchoShape::FallbackFont:
+        echo = u"\u4e2d";
+        fill(u"a");
+        break;
+    }
+    return echo;
+}
+
+void BM_KeystrokeWithShapedEchoPainted(benchmark::State &run)
+{
+    static constexpr const char *names[] = {"latin", "right-to-left", "unclosed bracket",
+                                            "fallback font"};
+    const auto shape = static_cast<EchoShape>(run.range(0));
+    StartedForm practice;
+    const Text echo = shapedEcho(shape, static_cast<std::size_t>(run.range(1)));
+    for (auto _ : run) {
+        run.PauseTiming();
+        practice.form().setEcho(echo);
+        practice.paint();
+        run.ResumeTiming();
+        practice.typeExclamationMark();
+        practice.paint();
+    }
+    run.SetLabel(names[run.range(0)]);
+    run.counters["echo"] = static_cast<double>(run.range(1));
+}
+
 void BM_SpinPass(benchmark::State &run)
 {
     StartedForm practice;
@@ -148,6 +207,9 @@ BENCHMARK(BM_WindowKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowKeystrokePainted)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeWithEcho)->Arg(10)->Arg(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeWithEchoPainted)->Arg(10)->Arg(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeWithShapedEchoPainted)
+    ->ArgsProduct({{0, 1, 2, 3}, {1000, 4000, 10000, 30000}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpinPass)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_PassesOfOneSpin)->Unit(benchmark::kMillisecond)->Iterations(10);
 
