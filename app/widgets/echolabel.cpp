@@ -167,15 +167,21 @@ void EchoLabel::setEcho(Text echo)
     const bool directionKept = keeps(m_directionRead);
     const bool openWordKept = m_openWord >= 0 && m_wordStart == m_openWord && keeps(m_openWordRead);
     const bool settled = m_settled > 0 && keeps(m_settled);
+    // Where the checks of what lies past the settled start may begin: past what the last echo
+    // already passed, where the new one keeps it.
+    const qsizetype terminatorsFrom = keeps(m_terminatorsChecked) ? m_terminatorsChecked : 0;
+    const qsizetype runFrom =
+        m_openRunChecked >= 0 && keeps(m_openRunChecked) ? m_openRunChecked : m_settled;
     m_echo = std::move(echo);
+    const bool holds = holdsPastSettled(terminatorsFrom, runFrom);
     if (!directionKept)
         m_directionRead = m_directionState = 0;
     findDirection();
     if (m_rightToLeft == rightToLeft) {
-        if (settled)
+        if (settled && holds)
             return; // what shows stays as it is
         // A line running on to the echo's end shows as far as the label goes, however long.
-        if (openWordKept && nextBreak(m_openWord) == size &&
+        if (holds && openWordKept && nextBreak(m_openWord) == size &&
             ownFontHas(std::min(m_openWordFont, size), size) &&
             !(m_scriptOpen && hasScript(std::min(m_openWordFont, size), size))) {
             m_openWordFont = size;
@@ -261,7 +267,9 @@ void EchoLabel::relayout()
     m_read = 0;
     m_openWord = -1;
     m_scriptOpen = false;
+    m_openRunChecked = -1;
     const auto size = static_cast<qsizetype>(m_echo.size());
+    m_terminatorsChecked = size;
     // A label shows the first of the texts that U+009C separates that fits, else the last.
     m_shown.clear();
     qsizetype from = 0;
@@ -300,7 +308,6 @@ QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
         if (end < to && (QChar::isHighSurrogate(m_echo[static_cast<std::size_t>(end - 1)]) ||
                          m_echo[static_cast<std::size_t>(end - 1)] == carriageReturn))
             ++end;
-        m_read = std::max(m_read, end);
         Shown shown;
         for (const auto &[begin, stop] : kept)
             shown.append(m_echo, begin, stop);
@@ -331,6 +338,11 @@ QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
             };
             m_shownEnd = inEcho(shown.hiddenStart);
             const qsizetype paintedEnd = inEcho(shown.paintedEnd);
+            // The lines that show, and the one after, are settled by the text a little past
+            // them; where this part reached the end only by doubling, the rest was not needed.
+            const bool linesPast =
+                shown.paintedEnd >= 0 && shown.paintedEnd + scanContext <= textEnd;
+            m_read = std::max(m_read, linesPast ? inEcho(shown.paintedEnd + scanContext) : end);
             const qsizetype reach = std::max(runsReach(paintedEnd, end, to),
                                              orderReach(from, paintedEnd, to, shown.text));
             if (reach <= end)
@@ -346,6 +358,7 @@ QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
         if (mayCut && shown.lastWidth > farRight && lineStart >= tail) {
             const qsizetype before = tail;
             if (cutShort(lineStart, end, to, kept, joins, tail)) {
+                m_read = std::max(m_read, end);
                 m_shownEnd = end;
                 return withLeadingScript(shown.text, end, to);
             }
@@ -459,6 +472,15 @@ qsizetype EchoLabel::runsReach(qsizetype visibleEnd, qsizetype end, qsizetype to
             script = QChar::script(c);
         }
         stop = at;
+    }
+    if (stop >= limit && limit == to && to == static_cast<qsizetype>(m_echo.size()) &&
+        ownFontHas(end, to)) {
+        // The run goes on to the echo's end in the label's font: what is typed after it keeps
+        // the lines as they are while it does too, as holdsPastSettled checks.
+        m_openRunChecked = to;
+        m_openRunLimit = visibleEnd + runLength;
+        m_openRunScript = script;
+        return 0;
     }
     m_read = std::max(m_read, std::min(stop + 1, to));
     return end < stop && !ownFontHas(end, stop) ? stop : 0;
@@ -595,6 +617,39 @@ qsizetype EchoLabel::nextBreak(qsizetype from)
     m_wordStart = from;
     m_wordClear = std::min(clear, size - scanLookahead);
     return clear;
+}
+
+bool EchoLabel::holdsPastSettled(qsizetype terminatorsFrom, qsizetype runFrom)
+{
+    const auto size = static_cast<qsizetype>(m_echo.size());
+    // A U+009C starts another text, which the label shows if the first does not fit.
+    if (std::find(m_echo.begin() + std::min(terminatorsFrom, size), m_echo.end(), u'\x9c') !=
+        m_echo.end())
+        return false;
+    m_terminatorsChecked = size;
+    if (m_openRunChecked < 0)
+        return true;
+    for (qsizetype at = std::max<qsizetype>(runFrom, 0); at < size; ++at) {
+        if (at >= m_openRunLimit) {
+            m_openRunChecked = -1; // Qt starts another run here
+            return true;
+        }
+        const qsizetype start = at;
+        const char32_t c = characterAt(at, size);
+        if (QChar::isHighSurrogate(c) && at + 1 == size && start == at)
+            return false; // half a pair: known once the other half comes
+        if (endsRun(c) || (hasOwnScript(c) && m_openRunScript != QChar::Script_Common &&
+                           QChar::script(c) != m_openRunScript)) {
+            m_openRunChecked = -1; // what follows is in runs of its own
+            return true;
+        }
+        if (!keepsLineHeight(c))
+            return false;
+        if (hasOwnScript(c))
+            m_openRunScript = QChar::script(c);
+    }
+    m_openRunChecked = size;
+    return true;
 }
 
 void EchoLabel::paintEvent(QPaintEvent *)

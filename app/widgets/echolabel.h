@@ -68,6 +68,9 @@ private:
     bool keepsLineHeight(char32_t c) const;
     /// The first place after `from` where a line may break, or the echo's end.
     qsizetype nextBreak(qsizetype from);
+    /// Whether what the last layout found still holds for the new echo past what it compared:
+    /// no new U+009C, and the open run (if any) still in the label's font.
+    bool holdsPastSettled(qsizetype terminatorsFrom, qsizetype runFrom);
     int textFlags() const;
     QRect textRect() const;
 
@@ -91,6 +94,15 @@ private:
     /// No character of the echo has a script of its own: the first one typed sets the script
     /// of all that shows.
     bool m_scriptOpen = false;
+    /// The run of text that reaches into the lines that show runs on to the echo's end, all of it
+    /// in the label's font and of m_openRunScript, checked up to m_openRunChecked: what shows
+    /// stays while the characters after that keep the line height, or until one ends the run.
+    /// -1 where no such run is open.
+    qsizetype m_openRunChecked = -1;
+    qsizetype m_openRunLimit = 0; // where Qt would start another run of it
+    QChar::Script m_openRunScript = QChar::Script_Common;
+    /// How far the echo is known to hold no U+009C that the last layout did not see.
+    qsizetype m_terminatorsChecked = 0;
     /// Characters measured for keepsLineHeight, with the answer, for the label's font.
     mutable std::unordered_map<char32_t, bool> m_keepsLineHeight;
 };

@@ -67,6 +67,17 @@ const EchoCase echoCases[] = {
     {"long runs of spaces", [] { return repeated(u"word" + repeated(u" ", 300), 20); }},
     {"combining accents", [] { return u"a" + repeated(u"\u0301", 1500) + u" " + builtInProse(); }},
     {"Chinese", [] { return repeated(u"中文输入", 800); }},
+    // A label shows the first of the texts that U+009C separates that fits: one typed after a
+    // text that does not fit starts a text that may.
+    {"a string terminator after prose", [] { return builtInProse() + u"\u009c" + u"ab"; }},
+    {"a short text after a string terminator",
+     [] { return builtInProse().substr(0, 900) + u"\u009c" + repeated(u"x ", 30); }},
+    // Words on no line of their own, a few lines past what shows, all in one run of text.
+    {"a thousand characters of words", [] { return builtInProse().substr(0, 1000); }},
+    {"words, then a character from another font at the end",
+     [] { return builtInProse().substr(0, 1500) + u"\u4e2d\u6587"; }},
+    {"words, then another script in the label's font",
+     [] { return builtInProse().substr(0, 1500) + u"\u03b1\u03b2\u03b3 " + u"\u4e2d"; }},
 };
 
 class EchoLabelTest : public FormTest
@@ -124,8 +135,11 @@ TEST_P(EchoCaseTest, ShowsTheLinesThatAWholeLayoutShows)
     const Text text = GetParam().echo();
     form->setEcho(text);
     expectShownAsByTheWholeLayout(text);
-    // Only the lines that show were laid out.
-    EXPECT_LT(echo->text().size(), EchoLabel::onScreen(text).size() / 2);
+    // Only the lines that show were laid out; of texts that U+009C separates, every one up to
+    // the one that shows.
+    if (text.find(u'\x9c') == Text::npos) {
+        EXPECT_LT(echo->text().size(), EchoLabel::onScreen(text).size() / 2);
+    }
     EXPECT_TRUE(EchoLabel::onScreen(text).startsWith(echo->text()));
 }
 
