@@ -72,6 +72,31 @@ bool ordersByDirection(char16_t c)
     }
 }
 
+// Whether a character, in a text whose direction is right-to-left, keeps to the order of that
+// direction whatever follows it: a right-to-left letter, a mark, a space or a neutral that is
+// no bracket. In a line of such characters the start is at the right, and what is not laid out
+// of a line wider than the label would show nowhere.
+bool keepsRightToLeft(char16_t c)
+{
+    if (QChar::isSurrogate(c))
+        return false;
+    switch (QChar::direction(c)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirNSM:
+    case QChar::DirWS:
+    case QChar::DirCS:
+    case QChar::DirES:
+    case QChar::DirET:
+        return true;
+    case QChar::DirON:
+        return !QChar::hasMirrored(c) || (QChar::category(c) != QChar::Punctuation_Open &&
+                                          QChar::category(c) != QChar::Punctuation_Close);
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 /// Where the label's painting would put the lines of a text, as far as they show.
@@ -183,6 +208,7 @@ void EchoLabel::setEcho(Text echo)
         // A line running on to the echo's end shows as far as the label goes, however long.
         if (holds && openWordKept && nextBreak(m_openWord) == size &&
             ownFontHas(std::min(m_openWordFont, size), size) &&
+            (!m_rightToLeft || staysRightToLeft(std::min(m_openWordFont, size), size)) &&
             !(m_scriptOpen && hasScript(std::min(m_openWordFont, size), size))) {
             m_openWordFont = size;
             return;
@@ -298,7 +324,7 @@ QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
     // How far past the label's right edge a line cut short must reach, so that what is cut
     // off would not have shown.
     const qreal farRight = width() - area.left() + 4 * fontMetrics().height();
-    bool mayCut = !m_rightToLeft;
+    bool mayCut = true;
     std::vector<std::pair<qsizetype, qsizetype>> kept; // whole pieces of the echo, in order
     std::vector<qsizetype> joins;                      // where a kept piece meets the next
     qsizetype tail = from;
@@ -351,8 +377,10 @@ QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
             continue;
         }
         if (mayCut) {
-            for (const QChar c : shown.text)
-                mayCut = mayCut && !ordersByDirection(c.unicode());
+            for (const QChar c : shown.text) {
+                mayCut = mayCut && (m_rightToLeft ? keepsRightToLeft(c.unicode())
+                                                  : !ordersByDirection(c.unicode()));
+            }
         }
         const qsizetype lineStart = shown.from[static_cast<std::size_t>(shown.lastStart)];
         if (mayCut && shown.lastWidth > farRight && lineStart >= tail) {
@@ -385,6 +413,8 @@ bool EchoLabel::cutShort(qsizetype lineStart, qsizetype end, qsizetype to,
     if (!ownFontHas(end, std::min(next, to)))
         return false;
     if (next >= to) {
+        if (m_rightToLeft && !staysRightToLeft(end, to))
+            return false;
         if (to == static_cast<qsizetype>(m_echo.size())) {
             m_openWord = word;
             m_openWordRead = end;
@@ -557,6 +587,16 @@ bool EchoLabel::ownFontHas(qsizetype from, qsizetype to) const
 {
     for (qsizetype at = from; at < to; ++at) {
         if (!keepsLineHeight(characterAt(at, to)))
+            return false;
+    }
+    return true;
+}
+
+bool EchoLabel::staysRightToLeft(qsizetype from, qsizetype to) const
+{
+    for (qsizetype at = from; at < to; ++at) {
+        const char16_t c = m_echo[static_cast<std::size_t>(at)];
+        if (!keepsRightToLeft(c) || QChar::direction(c) == QChar::DirWS)
             return false;
     }
     return true;

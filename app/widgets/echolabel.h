@@ -65,6 +65,10 @@ private:
     /// Whether every character of the echo in [from, to) leaves a line of the label's own font
     /// as tall as it is.
     bool ownFontHas(qsizetype from, qsizetype to) const;
+    /// Whether, in a right-to-left echo, the characters [from, to) keep its order and none is
+    /// a space: the end of a line wider than the label then shows nowhere, as spaces at the end
+    /// of a line would not.
+    bool staysRightToLeft(qsizetype from, qsizetype to) const;
     bool keepsLineHeight(char32_t c) const;
     /// The first place after `from` where a line may break, or the echo's end.
     qsizetype nextBreak(qsizetype from);

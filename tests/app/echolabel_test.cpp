@@ -76,6 +76,12 @@ const EchoCase echoCases[] = {
     {"a thousand characters of words", [] { return builtInProse().substr(0, 1000); }},
     {"words, then a character from another font at the end",
      [] { return builtInProse().substr(0, 1500) + u"\u4e2d\u6587"; }},
+    // A line of right-to-left text wider than the label shows its start, at the right.
+    {"a held right-to-left letter", [] { return repeated(u"\u05e9", 5000); }},
+    {"right-to-left words, then a held letter",
+     [] {
+         return u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd " + repeated(u"\u05de", 3000);
+     }},
     {"words, then another script in the label's font",
      [] { return builtInProse().substr(0, 1500) + u"\u03b1\u03b2\u03b3 " + u"\u4e2d"; }},
 };
@@ -318,6 +324,33 @@ TEST_F(EchoLabelTest, ShowsWhatAPlainLabelShowsForAnyText)
 }
 
 // Short echoes, where the whole text shows, as the user types a line and takes some back.
+// What is typed last is where the echo keeps what it found: each text is typed to its end one
+// character at a time, from a start that is laid out whole.
+TEST_F(EchoLabelTest, ShowsWhatAPlainLabelShowsAsAnyTextIsTyped)
+{
+    const unsigned long seed = fromEnvironment("RIDERAR_ECHO_SEED", 20261213) + 1;
+    const unsigned long count = fromEnvironment("RIDERAR_ECHO_TEXTS", 150) / 2;
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < count; ++i) {
+        Text text = randomText(random);
+        // Then another run, typed.
+        const Text typed = randomText(random).substr(0, 24);
+        form->setEcho(text);
+        for (const char16_t c : typed) {
+            text += c;
+            form->setEcho(text);
+        }
+        reference->setText(EchoLabel::onScreen(text));
+        const QImage shown = rendered(echo, 1.0);
+        const QImage whole = rendered(reference, 1.0);
+        if (shown != whole && ++failures <= 10)
+            ADD_FAILURE() << "the echo differs " << differingRows(shown, whole)
+                          << " for: " << escaped(text);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 TEST_F(FormTest, AShortEchoShowsWhole)
 {
     auto *echo = control<EchoLabel>(QStringLiteral("TypeDataIN"));
