@@ -120,8 +120,9 @@ void BM_KeystrokeWithEchoPainted(benchmark::State &run)
 }
 
 // Echoes whose layout a screen line cannot bound by itself: Latin words; one unbroken run of
-// right-to-left letters; an unclosed bracket in text of both directions; and an unbroken run
-// whose first character comes from a fallback font.
+// right-to-left letters; an unclosed bracket in text of both directions; and words whose run of
+// text ends in a character from a fallback font (an emoji), which makes every line of the run
+// as tall as that font.
 enum class EchoShape
 {
     Latin,
@@ -150,8 +151,8 @@ Text shapedEcho(EchoShape shape, std::size_t length)
         fill(u"abc \u05d0\u05d1\u05d2 ");
         break;
     case EchoShape::FallbackFont:
-        echo = u"\u4e2d";
-        fill(u"a");
+        fill(u"the quick brown fox jumps over the lazy dog ");
+        echo.replace(echo.size() - 2, 2, u"\U0001F600");
         break;
     }
     return echo;

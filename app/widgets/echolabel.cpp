@@ -73,9 +73,10 @@ bool ordersByDirection(char16_t c)
 }
 
 // Whether a character, in a text whose direction is right-to-left, keeps to the order of that
-// direction whatever follows it: a right-to-left letter, a mark, a space or a neutral that is
-// no bracket. In a line of such characters the start is at the right, and what is not laid out
-// of a line wider than the label would show nowhere.
+// direction whatever follows it: a right-to-left letter, a mark on one, or a space. In a line of
+// such characters the start is at the right, and what is not laid out of a line wider than the
+// label would show nowhere. (Punctuation is left out: a solidus before Hebrew letters, for one,
+// shows otherwise in a line laid out in part.)
 bool keepsRightToLeft(char16_t c)
 {
     if (QChar::isSurrogate(c))
@@ -85,13 +86,7 @@ bool keepsRightToLeft(char16_t c)
     case QChar::DirAL:
     case QChar::DirNSM:
     case QChar::DirWS:
-    case QChar::DirCS:
-    case QChar::DirES:
-    case QChar::DirET:
         return true;
-    case QChar::DirON:
-        return !QChar::hasMirrored(c) || (QChar::category(c) != QChar::Punctuation_Open &&
-                                          QChar::category(c) != QChar::Punctuation_Close);
     default:
         return false;
     }
@@ -294,6 +289,7 @@ void EchoLabel::relayout()
     m_openWord = -1;
     m_scriptOpen = false;
     m_openRunChecked = -1;
+    m_bracketsUnpaired = false;
     const auto size = static_cast<qsizetype>(m_echo.size());
     m_terminatorsChecked = size;
     // A label shows the first of the texts that U+009C separates that fits, else the last.
@@ -503,10 +499,13 @@ qsizetype EchoLabel::runsReach(qsizetype visibleEnd, qsizetype end, qsizetype to
         }
         stop = at;
     }
+    // (Not while half a pair ends the echo: the character is known once the other half comes.)
     if (stop >= limit && limit == to && to == static_cast<qsizetype>(m_echo.size()) &&
-        ownFontHas(end, to)) {
-        // The run goes on to the echo's end in the label's font: what is typed after it keeps
-        // the lines as they are while it does too, as holdsPastSettled checks.
+        !QChar::isHighSurrogate(m_echo.back())) {
+        // The run goes on to the echo's end: laid out to there, what is typed after it keeps the
+        // lines as they are while it keeps to the fonts the run has, as holdsPastSettled checks.
+        if (end < to && !ownFontHas(end, to))
+            return to;
         m_openRunChecked = to;
         m_openRunLimit = visibleEnd + runLength;
         m_openRunScript = script;
@@ -524,29 +523,43 @@ qsizetype EchoLabel::orderReach(qsizetype from, qsizetype visibleEnd, qsizetype 
         return 0; // left-to-right letters and neutrals stay in their order whatever follows
     // Neutral characters take the direction of the letters on both sides, a bracket pair and an
     // isolate that of what they hold: the order of what shows is settled by the first letter
-    // with a direction after it, outside any isolate or bracket pair still open.
-    int isolates = 0;
-    std::vector<char32_t> closers;
-    for (qsizetype at = from; at < to; ++at) {
-        const char32_t c = characterAt(at, to);
-        const auto direction = QChar::direction(c);
-        if (direction == QChar::DirLRI || direction == QChar::DirRLI || direction == QChar::DirFSI)
-            ++isolates;
-        else if (direction == QChar::DirPDI)
-            isolates = std::max(0, isolates - 1);
-        else if ((direction == QChar::DirL || direction == QChar::DirR ||
-                  direction == QChar::DirAL) &&
-                 at >= visibleEnd && isolates == 0 && closers.empty()) {
-            m_read = std::max(m_read, at + 1);
-            return at + 1;
+    // with a direction after it, outside any isolate or bracket pair still open. A bracket that
+    // nothing closes up to the echo's end pairs with nothing, and orders as any other neutral
+    // until a closing bracket is typed (holdsPastSettled).
+    std::vector<qsizetype> unpaired;
+    for (const bool pairedOnly : {false, true}) {
+        int isolates = 0;
+        std::vector<std::pair<char32_t, qsizetype>> open; // the closer each awaits, and where
+        for (qsizetype at = from; at < to; ++at) {
+            const qsizetype start = at;
+            const char32_t c = characterAt(at, to);
+            const auto direction = QChar::direction(c);
+            if (direction == QChar::DirLRI || direction == QChar::DirRLI ||
+                direction == QChar::DirFSI)
+                ++isolates;
+            else if (direction == QChar::DirPDI)
+                isolates = std::max(0, isolates - 1);
+            else if ((direction == QChar::DirL || direction == QChar::DirR ||
+                      direction == QChar::DirAL) &&
+                     at >= visibleEnd && isolates == 0 && open.empty()) {
+                m_read = std::max(m_read, at + 1);
+                m_bracketsUnpaired = m_bracketsUnpaired || pairedOnly;
+                return at + 1;
+            }
+            if (QChar::category(c) == QChar::Punctuation_Open && QChar::hasMirrored(c)) {
+                if (!pairedOnly || !std::binary_search(unpaired.begin(), unpaired.end(), start))
+                    open.emplace_back(QChar::mirroredChar(c), start);
+            } else if (QChar::category(c) == QChar::Punctuation_Close) {
+                const auto match = std::find_if(open.rbegin(), open.rend(),
+                                                [c](const auto &o) { return o.first == c; });
+                if (match != open.rend())
+                    open.erase(std::prev(match.base()), open.end());
+            }
         }
-        if (QChar::category(c) == QChar::Punctuation_Open && QChar::hasMirrored(c))
-            closers.push_back(QChar::mirroredChar(c));
-        else if (QChar::category(c) == QChar::Punctuation_Close) {
-            const auto match = std::find(closers.rbegin(), closers.rend(), c);
-            if (match != closers.rend())
-                closers.erase(std::prev(match.base()), closers.end());
-        }
+        if (open.empty() || to != static_cast<qsizetype>(m_echo.size()))
+            break;
+        for (const auto &[closer, at] : open)
+            unpaired.push_back(at);
     }
     m_read = std::max(m_read, to);
     return to;
@@ -662,14 +675,22 @@ qsizetype EchoLabel::nextBreak(qsizetype from)
 bool EchoLabel::holdsPastSettled(qsizetype terminatorsFrom, qsizetype runFrom)
 {
     const auto size = static_cast<qsizetype>(m_echo.size());
-    // A U+009C starts another text, which the label shows if the first does not fit.
-    if (std::find(m_echo.begin() + std::min(terminatorsFrom, size), m_echo.end(), u'\x9c') !=
-        m_echo.end())
+    // A U+009C starts another text, which the label shows if the first does not fit; a closing
+    // bracket may pair with one that nothing closed before.
+    const auto changesWhatShows = [this](char16_t c) {
+        return c == u'\x9c' ||
+               (m_bracketsUnpaired && QChar::category(c) == QChar::Punctuation_Close);
+    };
+    if (std::any_of(m_echo.begin() + std::min(terminatorsFrom, size), m_echo.end(),
+                    changesWhatShows))
         return false;
     m_terminatorsChecked = size;
     if (m_openRunChecked < 0)
         return true;
-    for (qsizetype at = std::max<qsizetype>(runFrom, 0); at < size; ++at) {
+    qsizetype at = std::max<qsizetype>(runFrom, 0);
+    if (at > 0 && at <= size && QChar::isHighSurrogate(m_echo[static_cast<std::size_t>(at - 1)]))
+        --at; // a pair is read whole
+    for (; at < size; ++at) {
         if (at >= m_openRunLimit) {
             m_openRunChecked = -1; // Qt starts another run here
             return true;

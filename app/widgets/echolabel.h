@@ -105,6 +105,9 @@ private:
     qsizetype m_openRunChecked = -1;
     qsizetype m_openRunLimit = 0; // where Qt would start another run of it
     QChar::Script m_openRunScript = QChar::Script_Common;
+    /// The order of what shows was settled with brackets that nothing closed: a closing bracket
+    /// typed after them may pair with one.
+    bool m_bracketsUnpaired = false;
     /// How far the echo is known to hold no U+009C that the last layout did not see.
     qsizetype m_terminatorsChecked = 0;
     /// Characters measured for keepsLineHeight, with the answer, for the label's font.

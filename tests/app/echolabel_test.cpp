@@ -82,6 +82,13 @@ const EchoCase echoCases[] = {
      [] {
          return u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd " + repeated(u"\u05de", 3000);
      }},
+    // A bracket that nothing closes pairs with nothing, until a closing one is typed.
+    {"an unclosed bracket in text of both directions",
+     [] { return u"(" + repeated(u"abc \u05d0\u05d1\u05d2 ", 300); }},
+    {"an unclosed bracket in text of both directions, then its closer",
+     [] { return u"(" + repeated(u"abc \u05d0\u05d1\u05d2 ", 300) + u")"; }},
+    {"words, then an emoji in their run of text",
+     [] { return builtInProse().substr(0, 1500) + u"\U0001F600"; }},
     {"words, then another script in the label's font",
      [] { return builtInProse().substr(0, 1500) + u"\u03b1\u03b2\u03b3 " + u"\u4e2d"; }},
 };
@@ -269,6 +276,8 @@ const std::function<Text()> typedTexts[] = {
     [] { return u"ab " + repeated(u"y", 300) + u"( and more text here"; },
     [] { return u"ab " + repeated(u"y", 300) + u"[ and " + repeated(u"more ", 80); },
     [] { return u"שלום " + repeated(u"word ", 200); },
+    // A solidus does not break from the Hebrew letters after it: one right-to-left line.
+    [] { return repeated(u"/", 320) + repeated(u"\u05e9", 379); },
     [] { return u"مرحبا " + repeated(u"word ", 200); },
     [] { return u"\u202e" + repeated(u"abc def ", 100); },
     [] { return repeated(u"word ", 100) + u"\U0001F600" + repeated(u"word ", 100); },
