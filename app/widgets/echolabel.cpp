@@ -92,6 +92,30 @@ bool keepsRightToLeft(char16_t c)
     }
 }
 
+// Whether a character after the part of such a line that is laid out leaves that part as it is:
+// a right-to-left letter, a mark, or a neutral that is neither a space nor a bracket. It takes
+// the direction of the text and goes to the line's left end, where nothing shows; a space
+// would end the line there and move what shows.
+bool followsRightToLeft(char16_t c)
+{
+    if (QChar::isSurrogate(c))
+        return false;
+    switch (QChar::direction(c)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirNSM:
+    case QChar::DirCS:
+    case QChar::DirES:
+    case QChar::DirET:
+        return true;
+    case QChar::DirON:
+        return !QChar::hasMirrored(c) || (QChar::category(c) != QChar::Punctuation_Open &&
+                                          QChar::category(c) != QChar::Punctuation_Close);
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 /// Where the label's painting would put the lines of a text, as far as they show.
@@ -608,8 +632,7 @@ bool EchoLabel::ownFontHas(qsizetype from, qsizetype to) const
 bool EchoLabel::staysRightToLeft(qsizetype from, qsizetype to) const
 {
     for (qsizetype at = from; at < to; ++at) {
-        const char16_t c = m_echo[static_cast<std::size_t>(at)];
-        if (!keepsRightToLeft(c) || QChar::direction(c) == QChar::DirWS)
+        if (!followsRightToLeft(m_echo[static_cast<std::size_t>(at)]))
             return false;
     }
     return true;
