@@ -525,7 +525,7 @@ qsizetype EchoLabel::runsReach(qsizetype visibleEnd, qsizetype end, qsizetype to
     }
     // (Not while half a pair ends the echo: the character is known once the other half comes.)
     if (stop >= limit && limit == to && to == static_cast<qsizetype>(m_echo.size()) &&
-        !QChar::isHighSurrogate(m_echo.back())) {
+        !m_echo.empty() && !QChar::isHighSurrogate(m_echo.back())) {
         // The run goes on to the echo's end: laid out to there, what is typed after it keeps the
         // lines as they are while it keeps to the fonts the run has, as holdsPastSettled checks.
         if (end < to && !ownFontHas(end, to))
