@@ -31,10 +31,10 @@ inline constexpr std::array<ScoreSpec, scoreDisplayCount> scoreSpecs{{
 /// Every display of the engine has one row, so each has a label and is said.
 constexpr bool everyDisplayOnce()
 {
-    std::array<int, scoreDisplayCount> rows{};
-    for (const ScoreSpec &spec : scoreSpecs)
-        ++rows[static_cast<std::size_t>(spec.display)];
-    for (const int count : rows) {
+    std::array<int, scoreDisplayCount> rowsPerDisplay{};
+    for (const ScoreSpec &row : scoreSpecs)
+        ++rowsPerDisplay[static_cast<std::size_t>(row.display)];
+    for (const int count : rowsPerDisplay) {
         if (count != 1)
             return false;
     }
@@ -45,9 +45,9 @@ static_assert(everyDisplayOnce(), "each score display needs exactly one row");
 /// The row of the display that the layout's control \a name is, or null.
 constexpr const ScoreSpec *scoreSpecOf(std::string_view name)
 {
-    for (const ScoreSpec &spec : scoreSpecs) {
-        if (spec.control == name)
-            return &spec;
+    for (const ScoreSpec &row : scoreSpecs) {
+        if (row.control == name)
+            return &row;
     }
     return nullptr;
 }
