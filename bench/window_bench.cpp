@@ -92,11 +92,9 @@ void BM_WindowKeystrokePainted(benchmark::State &run)
     perKeystroke(run);
 }
 
-// A key held on a character without a key button grows the echo without end.
-void keystrokeWithEcho(benchmark::State &run, bool painted)
+// A keystroke that finds the echo given: an exclamation mark, which has no key button.
+void exclamationAfter(benchmark::State &run, StartedForm &practice, const Text &echo, bool painted)
 {
-    StartedForm practice;
-    const Text echo(static_cast<std::size_t>(run.range(0)), u'!');
     for (auto _ : run) {
         run.PauseTiming();
         practice.form().setEcho(echo);
@@ -106,6 +104,13 @@ void keystrokeWithEcho(benchmark::State &run, bool painted)
         if (painted)
             practice.paint();
     }
+}
+
+// A key held on a character without a key button grows the echo without end.
+void keystrokeWithEcho(benchmark::State &run, bool painted)
+{
+    StartedForm practice;
+    exclamationAfter(run, practice, Text(static_cast<std::size_t>(run.range(0)), u'!'), painted);
     run.counters["echo"] = static_cast<double>(run.range(0));
 }
 
@@ -164,15 +169,8 @@ void BM_KeystrokeWithShapedEchoPainted(benchmark::State &run)
                                             "fallback font"};
     const auto shape = static_cast<EchoShape>(run.range(0));
     StartedForm practice;
-    const Text echo = shapedEcho(shape, static_cast<std::size_t>(run.range(1)));
-    for (auto _ : run) {
-        run.PauseTiming();
-        practice.form().setEcho(echo);
-        practice.paint();
-        run.ResumeTiming();
-        practice.typeExclamationMark();
-        practice.paint();
-    }
+    exclamationAfter(run, practice, shapedEcho(shape, static_cast<std::size_t>(run.range(1))),
+                     true);
     run.SetLabel(names[run.range(0)]);
     run.counters["echo"] = static_cast<double>(run.range(1));
 }

@@ -73,11 +73,15 @@ bool ordersByDirection(char16_t c)
 }
 
 // Whether a character, in a text whose direction is right-to-left, keeps to the order of that
-// direction whatever follows it: a right-to-left letter, a mark on one, or a space. In a line of
-// such characters the start is at the right, and what is not laid out of a line wider than the
-// label would show nowhere. (Punctuation is left out: a solidus before Hebrew letters, for one,
-// shows otherwise in a line laid out in part.)
-bool keepsRightToLeft(char16_t c)
+// direction whatever follows it. In a line of such characters the start is at the right, and
+// what is not laid out of a line wider than the label would show nowhere.
+// - In the part of the line laid out: a right-to-left letter, a mark on one, or a space.
+//   (Punctuation is left out: a solidus before Hebrew letters, for one, shows otherwise in a
+//   line laid out in part.)
+// - After it (`afterLaidOut`): a right-to-left letter, a mark, or a neutral that is neither a
+//   space nor a bracket. It takes the direction of the text and goes to the line's left end,
+//   where nothing shows; a space would end the line there and move what shows.
+bool keepsRightToLeft(char16_t c, bool afterLaidOut)
 {
     if (QChar::isSurrogate(c))
         return false;
@@ -85,32 +89,17 @@ bool keepsRightToLeft(char16_t c)
     case QChar::DirR:
     case QChar::DirAL:
     case QChar::DirNSM:
-    case QChar::DirWS:
         return true;
-    default:
-        return false;
-    }
-}
-
-// Whether a character after the part of such a line that is laid out leaves that part as it is:
-// a right-to-left letter, a mark, or a neutral that is neither a space nor a bracket. It takes
-// the direction of the text and goes to the line's left end, where nothing shows; a space
-// would end the line there and move what shows.
-bool followsRightToLeft(char16_t c)
-{
-    if (QChar::isSurrogate(c))
-        return false;
-    switch (QChar::direction(c)) {
-    case QChar::DirR:
-    case QChar::DirAL:
-    case QChar::DirNSM:
+    case QChar::DirWS:
+        return !afterLaidOut;
     case QChar::DirCS:
     case QChar::DirES:
     case QChar::DirET:
-        return true;
+        return afterLaidOut;
     case QChar::DirON:
-        return !QChar::hasMirrored(c) || (QChar::category(c) != QChar::Punctuation_Open &&
-                                          QChar::category(c) != QChar::Punctuation_Close);
+        return afterLaidOut &&
+               (!QChar::hasMirrored(c) || (QChar::category(c) != QChar::Punctuation_Open &&
+                                           QChar::category(c) != QChar::Punctuation_Close));
     default:
         return false;
     }
@@ -197,7 +186,8 @@ void EchoLabel::setEcho(Text echo)
     // One comparison of the longest start that matters answers for the shorter ones: a long
     // echo is compared once a keystroke, not once for each thing it keeps.
     const qsizetype longest =
-        std::max({m_directionRead, m_wordClear + scanLookahead, m_openWordRead, m_settled});
+        std::max({m_directionRead, m_wordClear + scanLookahead, m_openWordRead, m_settled,
+                  m_terminatorsChecked, m_openRunChecked});
     const bool keepsLongest = keepsFrom(longest);
     const auto keeps = [&](qsizetype length) {
         return (keepsLongest && length <= longest) || keepsFrom(length);
@@ -398,7 +388,7 @@ QString EchoLabel::shownOf(qsizetype from, qsizetype to, bool &fits)
         }
         if (mayCut) {
             for (const QChar c : shown.text) {
-                mayCut = mayCut && (m_rightToLeft ? keepsRightToLeft(c.unicode())
+                mayCut = mayCut && (m_rightToLeft ? keepsRightToLeft(c.unicode(), false)
                                                   : !ordersByDirection(c.unicode()));
             }
         }
@@ -632,7 +622,7 @@ bool EchoLabel::ownFontHas(qsizetype from, qsizetype to) const
 bool EchoLabel::staysRightToLeft(qsizetype from, qsizetype to) const
 {
     for (qsizetype at = from; at < to; ++at) {
-        if (!followsRightToLeft(m_echo[static_cast<std::size_t>(at)]))
+        if (!keepsRightToLeft(m_echo[static_cast<std::size_t>(at)], true))
             return false;
     }
     return true;

@@ -73,7 +73,8 @@ private:
     /// The first place after `from` where a line may break, or the echo's end.
     qsizetype nextBreak(qsizetype from);
     /// Whether what the last layout found still holds for the new echo past what it compared:
-    /// no new U+009C, and the open run (if any) still in the label's font.
+    /// no new U+009C, no closing bracket where brackets were left unpaired, and the open run
+    /// (if any) still in the fonts it had.
     bool holdsPastSettled(qsizetype terminatorsFrom, qsizetype runFrom);
     int textFlags() const;
     QRect textRect() const;
