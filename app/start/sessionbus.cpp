@@ -5,8 +5,6 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
-#include <QList>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -36,12 +34,6 @@ struct UnixBus
     bool abstract = false;
 };
 
-// The value of a D-Bus address part with its %xx escapes undone.
-QByteArray unescaped(const QByteArray &value)
-{
-    return QByteArray::fromPercentEncoding(value);
-}
-
 // The first address of a list ("a;b") where it is a Unix socket by path or abstract name;
 // nothing for any other transport (autolaunch:, unixexec:, tcp:, launchd:, ...), which would
 // start a program, run a command or reach out to the network.
@@ -55,7 +47,8 @@ std::optional<UnixBus> unixBus(const QByteArray &addresses)
         if (equals < 0)
             continue;
         const QByteArray key = part.left(equals);
-        const QByteArray value = unescaped(part.mid(equals + 1));
+        // Its value with the %xx escapes undone.
+        const QByteArray value = QByteArray::fromPercentEncoding(part.mid(equals + 1));
         if (value.isEmpty() || value.contains('\0'))
             continue;
         if (key == "path")

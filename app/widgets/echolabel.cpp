@@ -51,6 +51,18 @@ QString EchoLabel::onScreen(TextView echo)
 
 namespace {
 
+// Whether a character opens or closes a pair of brackets, which take the direction of what they
+// hold.
+bool opensBracket(char32_t c)
+{
+    return QChar::category(c) == QChar::Punctuation_Open && QChar::hasMirrored(c);
+}
+
+bool closesBracket(char32_t c)
+{
+    return QChar::category(c) == QChar::Punctuation_Close;
+}
+
 // Whether a character takes part in ordering text by direction beyond being left-to-right.
 bool ordersByDirection(char16_t c)
 {
@@ -97,9 +109,7 @@ bool keepsRightToLeft(char16_t c, bool afterLaidOut)
     case QChar::DirET:
         return afterLaidOut;
     case QChar::DirON:
-        return afterLaidOut &&
-               (!QChar::hasMirrored(c) || (QChar::category(c) != QChar::Punctuation_Open &&
-                                           QChar::category(c) != QChar::Punctuation_Close));
+        return afterLaidOut && !opensBracket(c) && !(closesBracket(c) && QChar::hasMirrored(c));
     default:
         return false;
     }
@@ -467,6 +477,20 @@ bool hasOwnScript(char32_t c)
            category != QChar::Mark_SpacingCombining && category != QChar::Mark_Enclosing;
 }
 
+// Whether a character goes on in a run of text of `script`, which it sets where the run has
+// none of its own yet.
+bool goesOnInRun(char32_t c, QChar::Script &script)
+{
+    if (endsRun(c))
+        return false;
+    if (hasOwnScript(c)) {
+        if (script != QChar::Script_Common && QChar::script(c) != script)
+            return false;
+        script = QChar::script(c);
+    }
+    return true;
+}
+
 } // namespace
 
 char32_t EchoLabel::characterAt(qsizetype &at, qsizetype to) const
@@ -503,14 +527,8 @@ qsizetype EchoLabel::runsReach(qsizetype visibleEnd, qsizetype end, qsizetype to
     qsizetype stop = visibleEnd;
     for (; stop < limit; ++stop) {
         qsizetype at = stop;
-        const char32_t c = characterAt(at, limit);
-        if (endsRun(c))
+        if (!goesOnInRun(characterAt(at, limit), script))
             break;
-        if (hasOwnScript(c)) {
-            if (script != QChar::Script_Common && QChar::script(c) != script)
-                break;
-            script = QChar::script(c);
-        }
         stop = at;
     }
     // (Not while half a pair ends the echo: the character is known once the other half comes.)
@@ -560,10 +578,10 @@ qsizetype EchoLabel::orderReach(qsizetype from, qsizetype visibleEnd, qsizetype 
                 m_bracketsUnpaired = m_bracketsUnpaired || pairedOnly;
                 return at + 1;
             }
-            if (QChar::category(c) == QChar::Punctuation_Open && QChar::hasMirrored(c)) {
+            if (opensBracket(c)) {
                 if (!pairedOnly || !std::binary_search(unpaired.begin(), unpaired.end(), start))
                     open.emplace_back(QChar::mirroredChar(c), start);
-            } else if (QChar::category(c) == QChar::Punctuation_Close) {
+            } else if (closesBracket(c)) {
                 const auto match = std::find_if(open.rbegin(), open.rend(),
                                                 [c](const auto &o) { return o.first == c; });
                 if (match != open.rend())
@@ -691,8 +709,7 @@ bool EchoLabel::holdsPastSettled(qsizetype terminatorsFrom, qsizetype runFrom)
     // A U+009C starts another text, which the label shows if the first does not fit; a closing
     // bracket may pair with one that nothing closed before.
     const auto changesWhatShows = [this](char16_t c) {
-        return c == u'\x9c' ||
-               (m_bracketsUnpaired && QChar::category(c) == QChar::Punctuation_Close);
+        return c == u'\x9c' || (m_bracketsUnpaired && closesBracket(c));
     };
     if (std::any_of(m_echo.begin() + std::min(terminatorsFrom, size), m_echo.end(),
                     changesWhatShows))
@@ -712,15 +729,12 @@ bool EchoLabel::holdsPastSettled(qsizetype terminatorsFrom, qsizetype runFrom)
         const char32_t c = characterAt(at, size);
         if (QChar::isHighSurrogate(c) && at + 1 == size && start == at)
             return false; // half a pair: known once the other half comes
-        if (endsRun(c) || (hasOwnScript(c) && m_openRunScript != QChar::Script_Common &&
-                           QChar::script(c) != m_openRunScript)) {
+        if (!goesOnInRun(c, m_openRunScript)) {
             m_openRunChecked = -1; // what follows is in runs of its own
             return true;
         }
         if (!keepsLineHeight(c))
             return false;
-        if (hasOwnScript(c))
-            m_openRunScript = QChar::script(c);
     }
     m_openRunChecked = size;
     return true;
