@@ -148,9 +148,8 @@ QFont fontFor(FontChoice choice, const QFont &window)
 // A key button's name is its array's with its index: "Keys(97)", "Key(1)".
 QString keyObjectName(const KeySpec &row)
 {
-    const QString array =
-        row.array == KeyArray::Keys ? QStringLiteral("Keys") : QStringLiteral("Key");
-    return QStringLiteral("%1(%2)").arg(array).arg(row.index);
+    const QLatin1StringView array(row.array == KeyArray::Keys ? "Keys(" : "Key(");
+    return array + QString::number(row.index) + u')';
 }
 
 std::size_t scoreSlot(ScoreDisplay display)
@@ -228,9 +227,10 @@ PracticeForm::PracticeForm(QWidget *parent)
     applyColours(this, formBackColour, noColour);
 
     buildFrames();
-    buildControls();
-    buildKeyboard();
-    setTabOrder();
+    TabStops tabStops;
+    buildControls(tabStops);
+    buildKeyboard(tabStops);
+    setTabOrder(std::move(tabStops));
     connectEvents();
     prepareSpeech();
 
@@ -261,7 +261,7 @@ void PracticeForm::buildFrames()
     container("Frame3(0)")->raise();
 }
 
-void PracticeForm::buildControls()
+void PracticeForm::buildControls(TabStops &tabStops)
 {
     m_levelGroup = new QButtonGroup(this);
     for (const ControlSpec &row : controlSpecs) {
@@ -349,10 +349,13 @@ void PracticeForm::buildControls()
         const bool paintsOwnBack =
             row.kind == ControlKind::PushButton || row.kind == ControlKind::PassageBox;
         applyColours(widget, paintsOwnBack ? noColour : row.back, row.text);
+        // Labels and the echo only show; everything else has its place in the Tab order.
+        if (row.kind != ControlKind::Label && row.kind != ControlKind::Echo)
+            tabStops.emplace_back(row.tab, widget);
     }
 }
 
-void PracticeForm::buildKeyboard()
+void PracticeForm::buildKeyboard(TabStops &tabStops)
 {
     m_keysGroup = new QButtonGroup(this);
     m_keysGroup->setExclusive(false);
@@ -361,6 +364,7 @@ void PracticeForm::buildKeyboard()
         const bool working = row.array == KeyArray::Keys;
         button->setObjectName(keyObjectName(row));
         button->setGeometry(pixelRect(row.left, row.top, row.width, row.height));
+        tabStops.emplace_back(row.tab, button);
         if (working) {
             m_keys[static_cast<std::size_t>(row.index)] = button;
             m_keysGroup->addButton(button, row.index);
@@ -370,21 +374,12 @@ void PracticeForm::buildKeyboard()
     }
 }
 
-void PracticeForm::setTabOrder()
+void PracticeForm::setTabOrder(TabStops tabStops)
 {
-    std::vector<std::pair<int, QWidget *>> order;
-    for (const ControlSpec &row : controlSpecs) {
-        if (row.kind == ControlKind::Label || row.kind == ControlKind::Echo ||
-            row.kind == ControlKind::Timer)
-            continue;
-        order.emplace_back(row.tab, findChild<QWidget *>(qText(row.name)));
-    }
-    for (const KeySpec &row : keySpecs)
-        order.emplace_back(row.tab, findChild<QWidget *>(keyObjectName(row)));
-    std::sort(order.begin(), order.end(),
+    std::sort(tabStops.begin(), tabStops.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1].second, order[i].second);
+    for (std::size_t i = 1; i < tabStops.size(); ++i)
+        QWidget::setTabOrder(tabStops[i - 1].second, tabStops[i].second);
 }
 
 void PracticeForm::connectEvents()

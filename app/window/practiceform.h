@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 class QButtonGroup;
 class QCloseEvent;
@@ -62,10 +64,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    /// The controls that take the focus, each with its place in the Tab order.
+    using TabStops = std::vector<std::pair<int, QWidget *>>;
+
     void buildFrames();
-    void buildControls();
-    void buildKeyboard();
-    void setTabOrder();
+    void buildControls(TabStops &tabStops);
+    void buildKeyboard(TabStops &tabStops);
+    static void setTabOrder(TabStops tabStops);
     void connectEvents();
     void prepareSpeech();
     /// Runs a keystroke's handler and then, while a screen reader runs, says what comes next.
