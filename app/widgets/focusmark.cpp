@@ -1,27 +1,16 @@
 #include "focusmark.h"
 
+#include "luminance.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
 
-#include <cmath>
-
 namespace riderar {
 
 namespace {
-
-double linear(double channel)
-{
-    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-
-double relativeLuminance(const QColor &colour)
-{
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
-           0.0722 * linear(colour.blueF());
-}
 
 // Where black and white stand out from a colour equally well, each by about 4.58 to 1.
 constexpr double evenContrastLuminance = 0.1791;
@@ -57,8 +46,9 @@ protected:
 
 QColor focusMarkColour(const QColor &background)
 {
-    return relativeLuminance(background) > evenContrastLuminance ? QColor(Qt::black)
-                                                                 : QColor(Qt::white);
+    const double luminance =
+        relativeLuminance(background.red(), background.green(), background.blue());
+    return luminance > evenContrastLuminance ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 void drawFocusRing(QPainter &painter, const QRect &rect, const QColor &background)

@@ -4,6 +4,7 @@
 
 #include "../contrast.h"
 #include "keyboardlayout.h"
+#include "luminance.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -105,6 +106,21 @@ protected:
 
     QImage boxImage() const { return passageBox()->viewport()->grab().toImage(); }
 };
+
+// The window's luminance comes from a table made without the maths library; it must give what
+// the sRGB curve gives, channel by channel, for the focus ring to take the right colour.
+TEST(FocusRingLuminance, MatchesTheSrgbCurveForEveryLevelOfEachChannel)
+{
+    for (int level = 0; level < 256; ++level) {
+        EXPECT_NEAR(riderar::relativeLuminance(level, 0, 0), relativeLuminance(level, 0, 0), 1e-12)
+            << "red " << level;
+        EXPECT_NEAR(riderar::relativeLuminance(0, level, 0), relativeLuminance(0, level, 0), 1e-12)
+            << "green " << level;
+        EXPECT_NEAR(riderar::relativeLuminance(0, 0, level), relativeLuminance(0, 0, level), 1e-12)
+            << "blue " << level;
+    }
+    EXPECT_NEAR(riderar::relativeLuminance(255, 255, 255), 1.0, 1e-12);
+}
 
 TEST_F(HighlightTest, EveryPositionOfEveryPassageShowsABlockAtLeastSixPixelsWideAndALineTall)
 {
