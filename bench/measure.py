@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Whole-program figures for riderar-typing, read against two floors: a bare Qt window
-(riderar-floor) and the same window with one label of every caption the program shows, in its
-fonts (riderar-content-floor).
+"""Whole-program figures for riderar-typing, read against three floors: a bare Qt window
+(riderar-floor), the same window with one label of every caption the program shows, in its
+fonts (riderar-content-floor), and that label with a digit in each of the passage's two fonts
+besides (riderar-content-floor --passage-fonts).
 
-Runs the program and the two floors in turn, each started fresh under its own Xvfb with no
+Runs the program and the three floors in turn, each started fresh under its own Xvfb with no
 window manager, and measures start-up time, memory, idle CPU and key-to-screen latency; counts
 each one's instructions from its start to its first painted frame with callgrind. Prints a
 markdown table and writes it, with how each figure was taken, to docs/performance.md.
@@ -39,8 +40,8 @@ LIGHT_TIMEOUT_MS = 2000
 TARGETS = {
     "startup": 1.3,  # times the bare floor
     "rss": 1.3,  # times the bare floor
-    "instructions": 1.15,  # times the content floor
-    "typed_rss": 1.10,  # times the content floor
+    "instructions": 1.05,  # times the fonts floor
+    "typed_rss": 1.06,  # times the fonts floor
     "idle_ms": 2.0,  # ms of CPU per 10 s
     "p99_ms": 8.0,
 }
@@ -258,10 +259,10 @@ class Keystrokes:
         return letter, centre_region(self.keys[ord(letter)])
 
 
-def start_and_settle(probe_path, client, points, env, log, result):
+def start_and_settle(probe_path, command, points, env, log, result):
     """Starts the client under the probe and takes the figures of its first seconds: start-up,
     memory once it has settled, and CPU over the idle time after."""
-    probe = Probe(probe_path, [client], "Riderar", points, env, log)
+    probe = Probe(probe_path, command, "Riderar", points, env, log)
     appeared = time.monotonic()
     result["mapped_ms"] = probe.mapped_ms
     result["startup_ms"] = probe.painted_ms
@@ -292,7 +293,7 @@ def run_program(options, layout, display, workdir):
     keys = layout["keys"]
     points = [face_point(keys[i]) for i in (ord("a"), 8, 92, 32)]
     result = {}
-    with probed_client(options, "program", options.program, points, display, workdir,
+    with probed_client(options, "program", [options.program], points, display, workdir,
                        result) as (probe, log):
         # A passage, a keystroke that is surely wrong (no passage holds a backslash) so that
         # the accuracy warning comes now rather than in the middle of the timing, and Enter
@@ -350,14 +351,20 @@ def recover(probe):
     probe.ask("focus")
 
 
-def run_floor(options, layout, display, workdir, name="floor"):
-    """The bare floor, or with name "content" the content floor: both are grey from edge to
-    edge, and both are sent the program's keystrokes, to no effect."""
+def floor_command(options, name):
+    return {"floor": [options.floor], "content": [options.content_floor],
+            "fonts": [options.content_floor, "--passage-fonts"]}[name]
+
+
+def run_floor(options, layout, display, workdir, name):
+    """The bare floor ("floor"), the content floor ("content") or the content floor with the
+    passage fonts ("fonts"): each is sent the program's keystrokes, to no effect. The probe
+    watches points that each one paints: the bare floor is grey from edge to edge, and the
+    labels' text starts at the top left, so the centre and the bottom right are grey there too."""
     width, height = layout["size"]
     points = [(width // 2, height // 2), (2, 2), (width - 3, height - 3)]
-    client = options.floor if name == "floor" else options.content_floor
     result = {}
-    with probed_client(options, name, client, points, display, workdir,
+    with probed_client(options, name, floor_command(options, name), points, display, workdir,
                        result) as (probe, _log):
         probe.ask("focus")
         strokes = Keystrokes(layout["keys"])
@@ -448,7 +455,7 @@ def verdict(ok):
     return "met" if ok else "**missed**"
 
 
-def build_report(options, programs, floors, contents, wall_seconds):
+def build_report(options, programs, floors, contents, fonts, wall_seconds):
     def column(runs, key):
         return summary([r.get(key) for r in runs])
 
@@ -458,7 +465,7 @@ def build_report(options, programs, floors, contents, wall_seconds):
             stats[k] = {s: v / 1024.0 for s, v in stats[k].items()}
         return stats
 
-    p, f, c = columns(programs), columns(floors), columns(contents)
+    p, f, c, g = columns(programs), columns(floors), columns(contents), columns(fonts)
     latencies = [ms for r in programs for ms in r["latencies"]]
     timeouts = sum(r["timeouts"] for r in programs)
     p50, p99 = percentile(latencies, 0.50), percentile(latencies, 0.99)
@@ -466,36 +473,33 @@ def build_report(options, programs, floors, contents, wall_seconds):
     rows = []
 
     def row(name, key, unit, digits=1, target="", ok=None):
-        both = key in f and key in c
-        rf = ratio(p[key], f[key]) if both else None
-        rc = ratio(p[key], c[key]) if both else None
-        rows.append("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            name, fmt(p[key], unit, digits), fmt(f[key], unit, digits) if both else "—",
-            fmt(c[key], unit, digits) if both else "—",
-            "n/a" if rf is None else "%.2f×" % rf, "n/a" if rc is None else "%.2f×" % rc,
-            target, "" if ok is None else verdict(ok(rf, rc))))
+        floored = key in f and key in c and key in g
+        ratios = [ratio(p[key], floor[key]) if floored else None for floor in (f, c, g)]
+        rows.append("| %s | %s | %s | %s | %s | %s |" % (
+            name, fmt(p[key], unit, digits),
+            " | ".join(fmt(floor[key], unit, digits) if floored else "—" for floor in (f, c, g)),
+            " | ".join("n/a" if r is None else "%.2f×" % r for r in ratios),
+            target, "" if ok is None else verdict(ok(*ratios))))
 
     def bare(limit):
-        return lambda rf, _rc: rf is not None and rf <= limit
+        return lambda rf, _rc, _rg: rf is not None and rf <= limit
 
-    def content(limit):
-        return lambda _rf, rc: rc is not None and rc <= limit
+    def with_fonts(limit):
+        return lambda _rf, _rc, rg: rg is not None and rg <= limit
 
     def at_most(key, limit):
-        return lambda _rf, _rc: p[key]["median"] <= limit
+        return lambda _rf, _rc, _rg: p[key]["median"] <= limit
 
     row("start-up to first paint", "startup_ms", "ms", 1,
         "≤ %.1f× bare" % TARGETS["startup"], bare(TARGETS["startup"]))
     row("start-up to MapNotify", "mapped_ms", "ms")
     row("instructions to first paint (callgrind)", "instructions_m", "M", 1,
-        "≤ %.2f× content" % TARGETS["instructions"], content(TARGETS["instructions"]))
-    row("instructions to first paint, the content floor with the passage fonts",
-        "instructions_fonts_m", "M", 1)
+        "≤ %.2f× fonts" % TARGETS["instructions"], with_fonts(TARGETS["instructions"]))
     row("VmRSS 2 s after the window appears", "rss_kb", "MiB", 1,
         "≤ %.1f× bare" % TARGETS["rss"], bare(TARGETS["rss"]))
     row("VmRSS after %d keystrokes" % TYPED_FOR_MEMORY, "typed_rss_kb", "MiB", 1,
-        "≤ %.1f× bare, ≤ %.2f× content" % (TARGETS["rss"], TARGETS["typed_rss"]),
-        lambda rf, rc: bare(TARGETS["rss"])(rf, rc) and content(TARGETS["typed_rss"])(rf, rc))
+        "≤ %.1f× bare, ≤ %.2f× fonts" % (TARGETS["rss"], TARGETS["typed_rss"]),
+        lambda *r: bare(TARGETS["rss"])(*r) and with_fonts(TARGETS["typed_rss"])(*r))
     row("VmHWM 2 s after the window appears", "hwm_kb", "MiB")
     row("VmHWM after %d keystrokes" % TYPED_FOR_MEMORY, "typed_hwm_kb", "MiB")
     idle_target = "≤ %.0f ms per 10 s" % TARGETS["idle_ms"]
@@ -509,7 +513,7 @@ def build_report(options, programs, floors, contents, wall_seconds):
     if p["idle_passage_precise_ms"]:
         row("idle CPU, 10 s with a passage shown (schedstat)", "idle_passage_precise_ms", "ms",
             2, idle_target, at_most("idle_passage_precise_ms", TARGETS["idle_ms"]))
-    plain = "| %s | %s | — | — | n/a | n/a | %s | %s |"
+    plain = "| %s | %s | — | — | — | n/a | n/a | n/a | %s | %s |"
     rows.append(plain % ("key-to-screen latency p50", "%.2f ms" % p50, "", ""))
     rows.append(plain % ("key-to-screen latency p99", "%.2f ms" % p99,
                          "≤ %.0f ms" % TARGETS["p99_ms"], verdict(p99 <= TARGETS["p99_ms"])))
@@ -518,22 +522,24 @@ def build_report(options, programs, floors, contents, wall_seconds):
                          % (max(latencies), timeouts, len(latencies), LIGHT_TIMEOUT_MS), "", ""))
 
     table = "\n".join(
-        ["| figure | program: median (min–max, IQR) | bare floor | content floor | "
-         "program/bare | program/content | target | |",
-         "| --- | --- | --- | --- | --- | --- | --- | --- |"] + rows)
+        ["| figure | program: median (min–max, IQR) | bare floor | content floor | fonts floor | "
+         "program/bare | program/content | program/fonts | target | |",
+         "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |"] + rows)
+    def each(runs, key, scale=1.0):
+        return " / ".join("%.1f" % (run[key] / scale) for run in runs)
+
     per_run = "\n".join(
-        ["| run | start-up ms (program / bare / content) | RSS MiB (program / bare / content) | "
-         "RSS MiB after keys (program / bare / content) | program idle ms (start / passage) | "
-         "program latency p50 / p99 ms |",
+        ["| run | start-up ms (program / bare / content / fonts) | "
+         "RSS MiB (program / bare / content / fonts) | "
+         "RSS MiB after keys (program / bare / content / fonts) | "
+         "program idle ms (start / passage) | program latency p50 / p99 ms |",
          "| --- | --- | --- | --- | --- | --- |"]
-        + ["| %d | %.1f / %.1f / %.1f | %.1f / %.1f / %.1f | %.1f / %.1f / %.1f | %s / %s | "
-           "%.2f / %.2f |" % (
-               i + 1, a["startup_ms"], b["startup_ms"], d["startup_ms"], a["rss_kb"] / 1024.0,
-               b["rss_kb"] / 1024.0, d["rss_kb"] / 1024.0, a["typed_rss_kb"] / 1024.0,
-               b["typed_rss_kb"] / 1024.0, d["typed_rss_kb"] / 1024.0,
-               precise(a, "idle_start"), precise(a, "idle_passage"),
-               percentile(a["latencies"], 0.5), percentile(a["latencies"], 0.99))
-           for i, (a, b, d) in enumerate(zip(programs, floors, contents))])
+        + ["| %d | %s | %s | %s | %s / %s | %.2f / %.2f |" % (
+               i + 1, each(round_, "startup_ms"), each(round_, "rss_kb", 1024.0),
+               each(round_, "typed_rss_kb", 1024.0),
+               precise(round_[0], "idle_start"), precise(round_[0], "idle_passage"),
+               percentile(round_[0]["latencies"], 0.5), percentile(round_[0]["latencies"], 0.99))
+           for i, round_ in enumerate(zip(programs, floors, contents, fonts))])
     return table, per_run, len(latencies)
 
 
@@ -579,11 +585,10 @@ Generated by `bench/measure.py`; do not edit by hand, run it again.
 - Machine: {machine()}
 - Qt: {qt_version()}
 - Command (from the top of the work tree): `{command}`
-- {options.runs} runs each of the program, the bare floor and the content floor, interleaved, \
-after {options.warmup} discarded warm-up round(s); {options.callgrind_runs} callgrind count(s) of \
+- {options.runs} runs each of the program and the three floors, interleaved, after {options.warmup} discarded warm-up round(s); {options.callgrind_runs} callgrind count(s) of \
 each, interleaved, before them; {samples} latency samples in all; {wall_seconds:.0f} s.
 
-Two floors, built in the same optimised build:
+Three floors, built in the same optimised build:
 
 - the **bare floor**, `riderar-floor` (bench/floorwindow.cpp): a `QApplication` and one plain
   `QWidget` of the practice window's client size with a title, shown, and nothing else;
@@ -592,7 +597,12 @@ Two floors, built in the same optimised build:
   key buttons, Chinese and Latin, wrapped to the window's width) in the window's font
   (app/widgets/fonts.cpp), which draws all of them but the scores' digits. Every window that shows
   these captions pays for fontconfig, a Latin face and a Chinese face; this floor pays that and
-  nothing more.
+  nothing more;
+- the **fonts floor**, `riderar-content-floor --passage-fonts`: the content floor with a "0"
+  besides in each of the two sizes of the passage's face (9.75 points for the passage box and
+  the echo, 18 for the scores), which the practice window loads for its first frame as well.
+  This is the floor of a window that shows these captions in these fonts, and the one the
+  program's targets for instructions and memory are read against.
 
 The ratio columns are the program's median over each floor's median. The machine is shared, so
 the times carry whatever else ran at the time: read the spread with the median. The instruction
@@ -603,40 +613,51 @@ counts repeat from run to run.
 ## Where the program stands above the floors
 
 Instruction counts to the first paint, offscreen, Release build, from callgrind (they repeat to
-within 0.1 M from run to run). The breakdown below was taken on 2026-12-13 with 141 fonts
-installed (fonts-urw-base35 had come onto the machine with other packages): with the 36 fonts of
-the package list alone, the content floor took 70.7 M and the program, before the cuts below,
-96.9 M; with 141, 84.6 M and 115.4 M.
+within 0.1 M from run to run), taken on 2026-12-13 with 141 fonts installed (fonts-urw-base35 had
+come onto the machine with other packages; with the 36 fonts of the package list alone the
+content floor took 70.7 M rather than 84.6 M).
 
-- The first text a Qt program draws initialises fontconfig (`FcInit`, parsing its configuration
-  and caches) and opens the faces: for the Chinese captions the WenQuanYi Micro Hei collection,
-  whose cmap FreeType walks on opening and whose file pages take about 3 MiB of the resident
-  set. The bare floor draws no text and pays none of it; the content floor pays all of it.
-- Cut from the program's first frame, 115.4 M before, 107.9 M after: key buttons that are plain
-  buttons painting themselves rather than push buttons (0.8 M); pictures read by the PNG reader
-  alone, with no image plugin loaded, and the window icon read only when a size of it is asked
-  for (2.9 M); the buttons' bevels (`qDrawWinButton`) and the frames' borders (`qDrawShadeRect`)
-  drawn as filled rectangles rather than polylines where a pixel is one unit (2.4 M and 1.4 M).
-- What stays above the content floor (about 23 M): the passage box, a `QPlainTextEdit`, lays its
-  empty document out at construction in the window's font and again when it gets the passage
-  font (about 7 M with the faces that font loads); the passage font asks first for
-  "MS Sans Serif", which Debian does not ship, and Qt sorts fontconfig's whole list for it once
-  (about 1.7 M) before it takes Liberation Sans, the next family; each of the 75 buttons, 14
-  frames and 13 labels lays its own caption out, where the floor lays out one text; and Qt
-  builds an accessibility interface for every button as its text is set (about 0.9 M), whether
-  or not a screen reader listens.
-- The fonts alone use up the margin over the content floor. Run with `--passage-fonts`, the
-  content floor also shows a "0" in each of the two sizes of the passage's face (9.75 points for
-  the passage box and the echo, 18 for the scores), which the program loads for its first frame
-  as well: that adds about 11.7 M, 14 % of the content floor, before any control is built. The
-  row "the content floor with the passage fonts" reads the program against that floor; what is
-  left above it (about 11 M) is the controls themselves.
-- The resident set grows by about 1 MiB when the accuracy warning first shows and then stays:
-  the message box's code and heap and the Chinese glyphs of its text. (Its OK button is a plain
-  one, so the style's icon for it, and the three image plugins that icon loaded, stay out; that
-  was another 1 MiB.) Keystrokes add nothing
-  measurable: over a million of them through the window offscreen (`riderar-soak`) the resident
-  set stays flat from the 100,000th on.
+| part of the count to the first paint | program | fonts floor |
+| --- | --- | --- |
+| before `main`: loading and linking Qt and the libraries under it | 15.7 M | 15.7 M |
+| `QApplication` | 1.7 M | 1.8 M |
+| fonts: fontconfig's start (`FcInit`, 27.8 M), Qt's font list (35.2 M with it), the faces and their fallbacks (`QFontDatabasePrivate::findFont`) | 57.4 M | 57.4 M |
+| glyphs measured and rasterised (`QFontEngineFT::loadGlyph`) | 16.5 M | 18.2 M |
+| the rest: the window's controls built, shown and painted; the floor's one label | 13.4 M | 3.4 M |
+| total | 104.7 M | 96.4 M |
+
+- The fonts are the same four loads in both, and the floor rasterises more glyph images (178
+  against 144) because its one text puts each letter at more sub-pixel positions.
+- The program's own part, counted once more with every font and most glyphs loaded before the
+  window is built (a measuring build that draws every caption first): building the controls
+  about 4.0 M (the 72 key buttons 1.6 M, of which 0.7 M is Qt building an accessibility
+  interface as each caption is set; the frames 0.45 M; the passage box, labels, colours and the
+  picture 1.6 M), showing them 0.95 M (a show event and an accessibility event for each of 102
+  widgets), painting them about 6.7 M besides the glyphs (each caption's layout and blending
+  about 2.5 M, the bevels of 75 buttons 0.8 M, the frames' borders and fills 0.95 M, the three
+  level buttons' round marks 0.77 M, the scores' sunken borders 0.33 M, a painter and an event
+  for each widget about 1.3 M). Qt 6.4 builds an accessible interface for a widget at its first
+  accessibility event, a caption set or its show, before it asks whether anything listens, so
+  every control pays for one (about 0.9 M in all) with no screen reader.
+- Cut from the first frame so far: 115.4 M before any cut, 107.9 M with the key buttons plain
+  buttons painting themselves rather than push buttons (0.8 M), pictures read by the PNG reader
+  alone and the window icon only when a size of it is asked for (2.9 M), the bevels and frame
+  borders as filled rectangles where a pixel is one unit (3.8 M); 105.3 M with the application's
+  font the window's before the window is built, so that the passage box's document is not laid
+  out first in the desktop's default font (2.5 M); 104.7 M with the Tab order taken from the
+  controls as they are built rather than looked up by name (0.6 M).
+- Memory after 1000 keystrokes, from `/proc/PID/smaps` of the program and the fonts floor in the
+  same runs as below: the program holds 2.9 MiB more. Qt Widgets' code for the controls the
+  floor does not have (text edit, scroll area, radio and push buttons, frames, the styles' and
+  accessibility code for them) is 0.7 MiB at the start and 1.0 MiB once the accuracy warning
+  has shown (its dialog, layout and button box); the heap is 0.6 MiB larger (the 102 widgets
+  and their accessibility interfaces, the passages, what the warning box left); Qt GUI's code
+  0.45 MiB; the program's own code 0.4 MiB; the Chinese face's pages, libX11, libpng and zlib
+  about 0.4 MiB together (the warning's glyphs, the window icon the X server is sent). The
+  program no longer calls the maths library's `pow` (the focus ring's contrast reads a table),
+  whose code and tables were another 0.2 MiB. Keystrokes themselves add nothing measurable:
+  over a million of them through the window offscreen (`riderar-soak`) the resident set stays
+  flat from the 100,000th on.
 - Idle, nothing runs: the caret is steady, and the minute timer, which starts with the first
   keystroke, is the only wake-up.
 
@@ -644,7 +665,7 @@ the package list alone, the content floor took 70.7 M and the program, before th
 
 - **Instructions to first paint**: `valgrind --tool=callgrind`, total instructions (all threads)
   of a run from the process's start until it ends, offscreen (`QT_QPA_PLATFORM=offscreen`, no X
-  server), with `RIDERAR_EXIT_AFTER_FIRST_PAINT=1`: the program and both floors then end as soon
+  server), with `RIDERAR_EXIT_AFTER_FIRST_PAINT=1`: the program and the floors then end as soon
   as the first frame of their window is painted (app/firstpaintexit.h), so the count holds
   start-up alone, without waiting or tear-down.
 
@@ -660,7 +681,7 @@ time, killed afterwards), with no window manager and `QT_QPA_PLATFORM=xcb`. `rid
   (drawn grey on a black screen), for each floor its centre and two corners.
 - **Memory**: `VmRSS` and `VmHWM` from `/proc/PID/status`, {SETTLE_SECONDS:.0f} s after the window
   is painted, and again 1 s after {TYPED_FOR_MEMORY} keystrokes (letters and Backspace in turn, as
-  below). Both floors are sent the same {TYPED_FOR_MEMORY} keystrokes.
+  below). The floors are sent the same {TYPED_FOR_MEMORY} keystrokes.
 - **Idle CPU**: `utime+stime` from `/proc/PID/stat` over {IDLE_SECONDS:.0f} s without input, in
   ms. Its resolution is one clock tick (10 ms), so the same interval is also read from the
   scheduler's on-CPU time, the first field of `/proc/PID/task/*/schedstat` summed over threads
@@ -754,10 +775,10 @@ def main():
         started = time.monotonic()
         # The clients' and servers' logs; kept when something goes wrong.
         workdir = Path(tempfile.mkdtemp(prefix="riderar-measure-"))
-        programs, floors, contents = run_all(options, layout, workdir)
+        programs, floors, contents, fonts = run_all(options, layout, workdir)
         shutil.rmtree(workdir, ignore_errors=True)
         wall = time.monotonic() - started
-        table, per_run, samples = build_report(options, programs, floors, contents, wall)
+        table, per_run, samples = build_report(options, programs, floors, contents, fonts, wall)
         write_document(options, table, per_run, samples, wall)
         print(table)
         print("\nwritten to %s" % os.path.relpath(options.output, Path.cwd()))
@@ -770,8 +791,8 @@ def main():
 
 
 def run_all(options, layout, workdir):
-    """The program and the two floors in turn: first their instruction counts, then their runs,
-    each on a display number not used before."""
+    """The program and the three floors in turn: first their instruction counts, then their
+    runs, each on a display number not used before."""
     clients = ((options.program, ()), (options.floor, ()), (options.content_floor, ()),
                (options.content_floor, ("--passage-fonts",)))
     counts = [[], [], [], []]
@@ -782,7 +803,7 @@ def run_all(options, layout, workdir):
               "content with the passage fonts %.1f M)"
               % (i + 1, options.callgrind_runs, counts[0][-1], counts[1][-1], counts[2][-1],
                  counts[3][-1]), file=sys.stderr, flush=True)
-    programs, floors, contents = [], [], []
+    programs, floors, contents, fonts = [], [], [], []
     display = options.display
     for i in range(options.warmup + options.runs):
         label = "warm-up" if i < options.warmup else "run %d/%d" % (
@@ -790,28 +811,29 @@ def run_all(options, layout, workdir):
         display = free_display(display)
         a = run_program(options, layout, display, workdir)
         display = free_display(display + 1)
-        b = run_floor(options, layout, display, workdir)
+        b = run_floor(options, layout, display, workdir, "floor")
         display = free_display(display + 1)
         c = run_floor(options, layout, display, workdir, "content")
+        display = free_display(display + 1)
+        d = run_floor(options, layout, display, workdir, "fonts")
         display += 1
-        print("%s: start-up %.1f ms (bare %.1f ms, content %.1f ms), latency p99 %.2f ms, "
-              "idle %.2f ms" % (label, a["startup_ms"], b["startup_ms"], c["startup_ms"],
-                                percentile(a["latencies"], 0.99),
-                                a["idle_passage_precise_ms"] or a["idle_passage_ms"]),
+        print("%s: start-up %.1f ms (bare %.1f ms, content %.1f ms, fonts %.1f ms), RSS after "
+              "keys %.1f MiB (fonts %.1f MiB), latency p99 %.2f ms, idle %.2f ms"
+              % (label, a["startup_ms"], b["startup_ms"], c["startup_ms"], d["startup_ms"],
+                 a["typed_rss_kb"] / 1024.0, d["typed_rss_kb"] / 1024.0,
+                 percentile(a["latencies"], 0.99),
+                 a["idle_passage_precise_ms"] or a["idle_passage_ms"]),
               file=sys.stderr, flush=True)
         if i >= options.warmup:
             programs.append(a)
             floors.append(b)
             contents.append(c)
+            fonts.append(d)
     # Each run carries the median count, so that the summary shows it as it shows the rest.
-    for runs, found in zip((programs, floors, contents), counts):
+    for runs, found in zip((programs, floors, contents, fonts), counts):
         for run in runs:
             run["instructions_m"] = statistics.median(found)
-    # The same count read against the content floor that also loads the passage's two fonts.
-    for runs, found in zip((programs, floors, contents), (counts[0], counts[1], counts[3])):
-        for run in runs:
-            run["instructions_fonts_m"] = statistics.median(found)
-    return programs, floors, contents
+    return programs, floors, contents, fonts
 
 
 if __name__ == "__main__":
