@@ -351,6 +351,9 @@ def recover(probe):
     probe.ask("focus")
 
 
+FLOORS = ("floor", "content", "fonts")  # bare, content, and content with the passage fonts
+
+
 def floor_command(options, name):
     return {"floor": [options.floor], "content": [options.content_floor],
             "fonts": [options.content_floor, "--passage-fonts"]}[name]
@@ -388,10 +391,11 @@ def client_env(display, workdir):
     return env
 
 
-def count_instructions(client, workdir, args=()):
+def count_instructions(command, workdir):
     """Instructions from the client's start to its first painted frame, offscreen: with
     RIDERAR_EXIT_AFTER_FIRST_PAINT set, each client ends once its first frame is painted
     (app/firstpaintexit.h)."""
+    client, args = command[0], command[1:]
     out = workdir / ("callgrind-%s%s.out" % (client.name, "".join(args)))
     env = dict(os.environ)
     for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "DISPLAY"):
@@ -793,14 +797,13 @@ def main():
 def run_all(options, layout, workdir):
     """The program and the three floors in turn: first their instruction counts, then their
     runs, each on a display number not used before."""
-    clients = ((options.program, ()), (options.floor, ()), (options.content_floor, ()),
-               (options.content_floor, ("--passage-fonts",)))
-    counts = [[], [], [], []]
+    commands = [[options.program]] + [floor_command(options, name) for name in FLOORS]
+    counts = [[] for _ in commands]
     for i in range(options.callgrind_runs):
-        for (client, args), found in zip(clients, counts):
-            found.append(count_instructions(client, workdir, args) / 1e6)
+        for command, found in zip(commands, counts):
+            found.append(count_instructions(command, workdir) / 1e6)
         print("callgrind %d/%d: %.1f M instructions to first paint (bare %.1f M, content %.1f M, "
-              "content with the passage fonts %.1f M)"
+              "fonts %.1f M)"
               % (i + 1, options.callgrind_runs, counts[0][-1], counts[1][-1], counts[2][-1],
                  counts[3][-1]), file=sys.stderr, flush=True)
     programs, floors, contents, fonts = [], [], [], []
@@ -810,12 +813,11 @@ def run_all(options, layout, workdir):
             i - options.warmup + 1, options.runs)
         display = free_display(display)
         a = run_program(options, layout, display, workdir)
-        display = free_display(display + 1)
-        b = run_floor(options, layout, display, workdir, "floor")
-        display = free_display(display + 1)
-        c = run_floor(options, layout, display, workdir, "content")
-        display = free_display(display + 1)
-        d = run_floor(options, layout, display, workdir, "fonts")
+        floored = []
+        for name in FLOORS:
+            display = free_display(display + 1)
+            floored.append(run_floor(options, layout, display, workdir, name))
+        b, c, d = floored
         display += 1
         print("%s: start-up %.1f ms (bare %.1f ms, content %.1f ms, fonts %.1f ms), RSS after "
               "keys %.1f MiB (fonts %.1f MiB), latency p99 %.2f ms, idle %.2f ms"
