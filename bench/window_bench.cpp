@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -127,51 +128,40 @@ void BM_KeystrokeWithEchoPainted(benchmark::State &run)
 // Echoes whose layout a screen line cannot bound by itself: Latin words; one unbroken run of
 // right-to-left letters; an unclosed bracket in text of both directions; and words whose run of
 // text ends in a character from a fallback font (an emoji), which makes every line of the run
-// as tall as that font.
-enum class EchoShape
+// as tall as that font. Each is its start, then its piece repeated to the length, then its
+// ending in place of as many characters at the end.
+struct EchoShape
 {
-    Latin,
-    RightToLeft,
-    UnclosedBracket,
-    FallbackFont,
+    const char *name;
+    std::u16string_view start;
+    std::u16string_view piece;
+    std::u16string_view ending;
 };
 
-Text shapedEcho(EchoShape shape, std::size_t length)
+constexpr EchoShape echoShapes[] = {
+    {"latin", u"", u"the quick brown fox jumps over the lazy dog ", u""},
+    {"right-to-left", u"", u"\u05d0", u""},
+    {"unclosed bracket", u"(", u"abc \u05d0\u05d1\u05d2 ", u""},
+    {"fallback font", u"", u"the quick brown fox jumps over the lazy dog ", u"\U0001F600"},
+};
+
+Text shapedEcho(const EchoShape &shape, std::size_t length)
 {
-    Text echo;
-    const auto fill = [&echo, length](std::u16string_view piece) {
-        while (echo.size() < length)
-            echo += piece;
-        echo.resize(length);
-    };
-    switch (shape) {
-    case EchoShape::Latin:
-        fill(u"the quick brown fox jumps over the lazy dog ");
-        break;
-    case EchoShape::RightToLeft:
-        fill(u"\u05d0");
-        break;
-    case EchoShape::UnclosedBracket:
-        echo = u"(";
-        fill(u"abc \u05d0\u05d1\u05d2 ");
-        break;
-    case EchoShape::FallbackFont:
-        fill(u"the quick brown fox jumps over the lazy dog ");
-        echo.replace(echo.size() - 2, 2, u"\U0001F600");
-        break;
-    }
+    Text echo(shape.start);
+    while (echo.size() < length)
+        echo += shape.piece;
+    echo.resize(length);
+    echo.replace(length - shape.ending.size(), shape.ending.size(), shape.ending);
     return echo;
 }
 
 void BM_KeystrokeWithShapedEchoPainted(benchmark::State &run)
 {
-    static constexpr const char *names[] = {"latin", "right-to-left", "unclosed bracket",
-                                            "fallback font"};
-    const auto shape = static_cast<EchoShape>(run.range(0));
+    const EchoShape &shape = echoShapes[run.range(0)];
     StartedForm practice;
     exclamationAfter(run, practice, shapedEcho(shape, static_cast<std::size_t>(run.range(1))),
                      true);
-    run.SetLabel(names[run.range(0)]);
+    run.SetLabel(shape.name);
     run.counters["echo"] = static_cast<double>(run.range(1));
 }
 
@@ -207,7 +197,8 @@ BENCHMARK(BM_WindowKeystrokePainted)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeWithEcho)->Arg(10)->Arg(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeWithEchoPainted)->Arg(10)->Arg(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeWithShapedEchoPainted)
-    ->ArgsProduct({{0, 1, 2, 3}, {1000, 4000, 10000, 30000}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(echoShapes)) - 1, 1),
+                   {1000, 4000, 10000, 30000}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpinPass)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_PassesOfOneSpin)->Unit(benchmark::kMillisecond)->Iterations(10);
