@@ -73,6 +73,8 @@ struct Phrase
 };
 constexpr Phrase newPassage{u"新短文", u"New passage"};
 constexpr Phrase scoresResetPhrase{u"成绩已清零", u"Scores reset"};
+// A key typed before any passage is shown.
+constexpr Phrase startPhrase{u"按 Alt+S 开始练习", u"Press Alt+S to start"};
 // Between the scores said on F2.
 constexpr Phrase scoreSeparator{u"，", u", "};
 
@@ -90,6 +92,11 @@ QChar characterAt(const PracticeMoment &moment)
 bool isLineEnd(QChar character)
 {
     return character == u'\r';
+}
+
+bool isLineBreak(char16_t character)
+{
+    return character == u'\r' || character == u'\n';
 }
 
 bool isWordCharacter(QChar character)
@@ -187,8 +194,11 @@ void PracticeSpeech::sendCuesDropHints()
     m_output->cancelUnlessSaying(Lane::LineEnd);
 }
 
-void PracticeSpeech::keystrokeBegins(const PracticeMoment &now)
+void PracticeSpeech::keystrokeBegins(const PracticeMoment &now, char16_t key)
 {
+    m_key = key;
+    m_passageText = now.passage ? *now.passage : Text();
+    m_positionBefore = now.position;
     m_due = characterAt(now);
     m_wrongBefore = now.wrongCount;
     m_passageBefore = now.passageNumber;
@@ -200,22 +210,95 @@ void PracticeSpeech::keystrokeEnded(const PracticeMoment &now)
 {
     if (!isSpeaking())
         return;
-    const bool wrong = now.wrongCount > m_wrongBefore;
-    if (wrong)
-        sayMissed(m_due);
-    if (now.passageNumber != m_passageBefore)
+    if (!now.passage || now.passage->empty()) {
+        // Typed before a start: the engine takes no key yet.
+        m_output->refreshVoice();
+        announceOwn(startPhrase.chinese, startPhrase.english);
+        flash(howToStart(m_chinese));
+        return;
+    }
+    const bool newPassage = now.passageNumber != m_passageBefore;
+    // Backspace takes a character back: what is due now is said, and nothing is called wrong,
+    // whatever the score makes of it.
+    if (m_key != backspaceKey) {
+        const QList<QChar> missed = missedBy(now, newPassage);
+        if (!missed.isEmpty())
+            sayMissed(missed);
+    }
+    if (newPassage)
         passageStarted(now);
     else
         sayNext(now);
 }
 
-void PracticeSpeech::sayMissed(QChar missed)
+QList<QChar> PracticeSpeech::missedBy(const PracticeMoment &now, bool newPassage) const
 {
-    // One message, so that it begins at once and nothing the learner types cuts it.
-    const QString name = nameOf(missed);
-    const QString cue = qText(wrongKey);
-    sayAfterEcho(
-        {Lane::Cue, name.isEmpty() ? cue : cue + u' ' + name, false, SpeechPriority::Important});
+    const auto size = static_cast<int>(m_passageText.size());
+    const int from = std::clamp(m_positionBefore, 0, size);
+    // The last key of a passage passes its last character, and the next passage comes.
+    const int to = newPassage ? std::min(from + 1, size) : std::clamp(now.position, from, size);
+    QList<QChar> passed;
+    for (int at = from; at < to; ++at)
+        passed.append(QChar(m_passageText[static_cast<std::size_t>(at)]));
+    const bool scoredWrong = now.wrongCount > m_wrongBefore;
+    if (passed.isEmpty())
+        return scoredWrong && !m_due.isNull() ? QList<QChar>{m_due} : passed;
+    // The key typed the first character it passed where it was that character (Enter for
+    // either half of a line end); the score says so too where the key has a key button.
+    const QChar first = passed.first();
+    const bool typedFirst =
+        !scoredWrong &&
+        (m_key == enterKey ? isLineBreak(first.unicode())
+                           : m_key > 31 && QChar(m_key).toLower() == first.toLower());
+    if (typedFirst) {
+        passed.removeFirst();
+        // Enter types the whole line end, CR and LF.
+        if (m_key == enterKey && first == u'\r' && !passed.isEmpty() && passed.first() == u'\n')
+            passed.removeFirst();
+    }
+    // A line end is one character to the learner: its LF after a CR is not named again.
+    for (qsizetype i = passed.size() - 1; i > 0; --i) {
+        if (passed.at(i) == u'\n' && passed.at(i - 1) == u'\r')
+            passed.removeAt(i);
+    }
+    return passed;
+}
+
+void PracticeSpeech::sayMissed(const QList<QChar> &missed)
+{
+    // "wrong" and what was passed, on the lane no key cuts, so that it is heard however fast
+    // the learner types; in one message where it can be, so that it begins at once. A capital
+    // is a message of its own, at the raised pitch of every capital.
+    QString words = qText(wrongKey);
+    QStringList shown{words};
+    for (const QChar character : missed) {
+        const QChar said = character == u'\n' ? QChar(u'\r') : character;
+        const QString name = nameOf(said);
+        shown.append(name);
+        if (said.isUpper()) {
+            if (!words.isEmpty())
+                sayAfterEcho({Lane::Cue, words, false, SpeechPriority::Important});
+            sayAfterEcho({Lane::Cue, name, false, SpeechPriority::Important, true});
+            words.clear();
+        } else {
+            words += (words.isEmpty() ? QString() : QStringLiteral(" ")) + name;
+        }
+    }
+    if (!words.isEmpty())
+        sayAfterEcho({Lane::Cue, words, false, SpeechPriority::Important});
+    flash(shown.join(u' '));
+}
+
+void PracticeSpeech::flash(const QString &text)
+{
+    const ScreenReaderPresentation shown = m_output->presentation();
+    if (shown.flashMessages && !text.isEmpty())
+        Q_EMIT flashed(text, shown.flashMs);
+}
+
+QString PracticeSpeech::howToStart(bool chinese)
+{
+    return qText(chinese ? startPhrase.chinese : startPhrase.english);
 }
 
 void PracticeSpeech::sayNext(const PracticeMoment &now)
@@ -239,26 +322,35 @@ void PracticeSpeech::announceOwn(std::u16string_view chinese, std::u16string_vie
     announce(qText(m_chinese ? chinese : english), m_chinese);
 }
 
-void PracticeSpeech::passageStarted(const PracticeMoment &now)
+bool PracticeSpeech::beginAsked()
 {
-    if (!isSpeaking() || !now.passage || now.passage->empty())
-        return;
+    if (!isSpeaking())
+        return false;
     m_output->refreshVoice();
     sendCuesDropHints();
+    return true;
+}
+
+void PracticeSpeech::passageStarted(const PracticeMoment &now)
+{
+    if (!now.passage || now.passage->empty() || !beginAsked())
+        return;
     const QString passage = QString::fromStdU16String(*now.passage);
     const qsizetype lineEnd = passage.indexOf(u'\r');
     announceOwn(newPassage.chinese, newPassage.english);
     announce(lineEnd < 0 ? passage : passage.left(lineEnd), false);
     const QChar first = characterAt(now);
     announce(nameOf(first), false, first.isUpper());
+    // The display shows the first line next, with its cursor on the first character.
+    flash(qText(m_chinese ? newPassage.chinese : newPassage.english));
 }
 
 void PracticeSpeech::scoresReset()
 {
-    if (!isSpeaking())
+    if (!beginAsked())
         return;
-    sendCuesDropHints();
     announceOwn(scoresResetPhrase.chinese, scoresResetPhrase.english);
+    flash(qText(m_chinese ? scoresResetPhrase.chinese : scoresResetPhrase.english));
 }
 
 QString PracticeSpeech::wordsFor(const ShownScore &score, bool chinese)
@@ -272,31 +364,30 @@ QString PracticeSpeech::wordsFor(const ShownScore &score, bool chinese)
 
 void PracticeSpeech::sayScores(const QList<ShownScore> &scores)
 {
-    if (!isSpeaking())
+    if (!beginAsked())
         return;
-    m_output->refreshVoice();
-    sendCuesDropHints();
     QStringList words;
     for (const ShownScore &score : scores)
         words.append(wordsFor(score, m_chinese));
-    announce(words.join(qText(m_chinese ? scoreSeparator.chinese : scoreSeparator.english)),
-             m_chinese);
+    const QString said =
+        words.join(qText(m_chinese ? scoreSeparator.chinese : scoreSeparator.english));
+    announce(said, m_chinese);
+    flash(said);
 }
 
 void PracticeSpeech::sayWhereYouAre(const PracticeMoment &now)
 {
-    if (!isSpeaking() || !now.passage)
+    if (!now.passage || !beginAsked())
         return;
-    m_output->refreshVoice();
-    sendCuesDropHints();
     const QString passage = QString::fromStdU16String(*now.passage);
     qsizetype at = std::clamp<qsizetype>(now.position, 0, passage.size());
     // The rest of the word, letter by letter, where a word is being typed; otherwise the name
     // of what is due.
-    QStringList rest;
+    QStringList letters;
     for (qsizetype i = at; i < passage.size() && isWordCharacter(passage.at(i)); ++i)
-        rest.append(passage.at(i));
-    announce(rest.isEmpty() ? nameOf(characterAt(now)) : rest.join(u' '), false);
+        letters.append(passage.at(i));
+    const QString word = letters.isEmpty() ? nameOf(characterAt(now)) : letters.join(QString());
+    announce(letters.isEmpty() ? word : letters.join(u' '), false);
     // The line: from the line break before to the one after. Between a CR and its LF, the line
     // is the one the CR ends.
     if (at > 0 && at < passage.size() && passage.at(at) == u'\n')
@@ -305,7 +396,10 @@ void PracticeSpeech::sayWhereYouAre(const PracticeMoment &now)
     qsizetype to = passage.indexOf(u'\r', at);
     if (to < 0)
         to = passage.size();
-    announce(passage.mid(from, to - from), false);
+    const QString line = passage.mid(from, to - from);
+    announce(line, false);
+    // On the display the word as it is written, then the line.
+    flash(word + QStringLiteral(" / ") + line);
 }
 
 } // namespace riderar

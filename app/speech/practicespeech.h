@@ -6,14 +6,18 @@
 // - after a correct key, the next character to type, said at once, over the screen reader's
 //   echo of the key, and cut short by the next key, so that nothing is said for a place the
 //   learner has typed past;
-// - after a wrong key, that it was wrong and what was due instead, then the next character;
+// - after a wrong key, or a key that passed characters without typing them, that it was wrong
+//   and what was passed, then the next character; after Backspace, the character now due;
 // - where a line ends, Enter;
 // - a new passage with its first line; the reset; the scores (F2); where the learner is, the
 //   rest of the word and the line (F3).
 // What must be heard however fast the learner types (a wrong key, a line end) goes where no
 // keystroke cuts it. The program's own words follow the desktop's language, Chinese or English;
 // the passage's characters, their names and its lines are English, and each piece of speech
-// carries its language.
+// carries its language. What is said of a wrong key, a new passage, the reset, the scores and
+// where the learner is also goes to a braille display, as the screen reader's own messages do
+// (flashed()), for a learner who reads rather than hears; with the screen reader's speech off
+// nothing is said, and the display gets it all.
 
 #include "speechoutput.h"
 #include "text.h"
@@ -72,9 +76,14 @@ public:
     /// How long a hint waits after a cue, so that the cue reaches the server first.
     static constexpr int cueLeadMs = 10;
 
-    /// A keystroke is about to be handled: what is still being said for the one before, but for
-    /// a wrong key or a line end, is cut short.
-    void keystrokeBegins(const PracticeMoment &now);
+    /// The codes of the keys that are not characters, as the window hands them on.
+    static constexpr char16_t backspaceKey = 8;
+    static constexpr char16_t enterKey = 13;
+
+    /// A keystroke of \a key (a character, Enter, Backspace, Escape, ...) is about to be
+    /// handled: what is still being said for the one before, but for a wrong key or a line end,
+    /// is cut short.
+    void keystrokeBegins(const PracticeMoment &now, char16_t key);
     /// The keystroke has been handled, nested ones included: says what it made due.
     void keystrokeEnded(const PracticeMoment &now);
     /// A new passage, with its first line and its first character.
@@ -89,8 +98,14 @@ public:
     /// and then the line.
     void sayWhereYouAre(const PracticeMoment &now);
 
+    /// What a key typed before any passage is shown brings: how to start one.
+    static QString howToStart(bool chinese);
+
 Q_SIGNALS:
     void speakingChanged(bool speaking);
+    /// Words for a braille display: shown for \a ms milliseconds, or until the next key where
+    /// \a ms is negative, then the passage line again.
+    void flashed(const QString &text, int ms);
 
 private:
     using Lane = SpeechOutput::Lane;
@@ -116,13 +131,23 @@ private:
     void announce(const QString &text, bool chinese, bool raisedPitch = false);
     void announceOwn(std::u16string_view chinese, std::u16string_view english);
     void sayNext(const PracticeMoment &now);
-    void sayMissed(QChar missed);
+    void sayMissed(const QList<QChar> &missed);
+    /// What the keystroke passed without typing it, in passage order.
+    QList<QChar> missedBy(const PracticeMoment &now, bool newPassage) const;
+    void flash(const QString &text);
+    /// The common start of everything asked for: nothing without a screen reader; the voice
+    /// read again; what still waits for the keystroke before sent or dropped.
+    bool beginAsked();
 
     SpeechOutput *m_output = nullptr;
     std::vector<Words> m_waiting;
     QTimer m_echoWait;
     bool m_chinese = false;
-    // Read as a keystroke begins: what was due, and the counts that tell what it did.
+    // Read as a keystroke begins: the key, the passage and the place it starts from, and the
+    // counts that tell what it did.
+    char16_t m_key = 0;
+    Text m_passageText;
+    int m_positionBefore = 0;
     QChar m_due;
     float m_wrongBefore = 0;
     int m_passageBefore = 0;

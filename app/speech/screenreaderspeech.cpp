@@ -40,6 +40,10 @@ SpeechChannel &ScreenReaderSpeech::channel(Lane lane)
 void ScreenReaderSpeech::say(Lane lane, const QString &text, SpeechLanguage language,
                              SpeechPriority priority, bool raisedPitch)
 {
+    // A learner who has the screen reader's speech off, reading braille alone, hears nothing
+    // from the program either.
+    if (!m_presentation.speech)
+        return;
     channel(lane).say(text, language, priority, raisedPitch);
 }
 
@@ -56,9 +60,10 @@ void ScreenReaderSpeech::cancelUnlessSaying(Lane lane)
 void ScreenReaderSpeech::refreshVoice()
 {
     const qint64 process = m_watch->screenReaderProcess();
-    const SpeechVoice voice =
-        orcaVoice(orcaPreferencesDir(process > 0 ? processArguments(process) : QStringList()),
-                  QCoreApplication::applicationName());
+    const QString preferences =
+        orcaPreferencesDir(process > 0 ? processArguments(process) : QStringList());
+    const SpeechVoice voice = orcaVoice(preferences, QCoreApplication::applicationName());
+    m_presentation = orcaPresentation(preferences, QCoreApplication::applicationName());
     for (SpeechChannel *lane : {&m_hints, &m_lineEnds, &m_cues})
         lane->setVoice(voice);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // ScreenReaderSpeech is where the program's words reach a learner who cannot see the window:
-// while a screen reader runs, two connections to the speech server the screen reader speaks
+// while a screen reader runs, three connections to the speech server the screen reader speaks
 // through, one for each lane, with the rate, pitch and volume the learner chose in the screen
-// reader. While none runs, it says nothing and keeps no connection.
+// reader. While none runs, or while the learner has the screen reader's speech off, it says
+// nothing; while none runs it keeps no connection.
 
 #include "speechchannel.h"
 #include "speechoutput.h"
@@ -30,6 +31,7 @@ public:
 
     /// Reads the screen reader's voice again: the learner may have changed it since.
     void refreshVoice() override;
+    ScreenReaderPresentation presentation() const override { return m_presentation; }
 
 Q_SIGNALS:
     void activeChanged(bool active);
@@ -42,6 +44,7 @@ private:
     SpeechChannel m_hints;
     SpeechChannel m_lineEnds;
     SpeechChannel m_cues;
+    ScreenReaderPresentation m_presentation;
 };
 
 } // namespace riderar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "speechchannel.h"
+#include "speechvoice.h"
 
 #include <QString>
 
@@ -38,6 +39,9 @@ public:
     virtual void cancelUnlessSaying(Lane lane) = 0;
     /// Takes the listener's voice settings again, which they may have changed since.
     virtual void refreshVoice() {}
+    /// Whether the screen reader speaks, and how it shows messages in braille, as the learner
+    /// set it; as last read by refreshVoice().
+    virtual ScreenReaderPresentation presentation() const { return {}; }
 };
 
 } // namespace riderar

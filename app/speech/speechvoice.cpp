@@ -67,14 +67,13 @@ QJsonObject profileSettings(const QJsonObject &settings, QJsonObject general)
     return general;
 }
 
-} // namespace
-
-SpeechVoice orcaVoice(const QString &preferencesDir, const QString &applicationName)
+// Orca's settings as it layers them: the general ones, the starting profile's over them, and
+// this application's own settings for that profile over both.
+QJsonObject orcaSettings(const QString &preferencesDir, const QString &applicationName)
 {
     const QJsonObject user = jsonFile(preferencesDir + QStringLiteral("/user-settings.conf"));
     const QJsonObject userGeneral = user.value(QStringLiteral("general")).toObject();
     QJsonObject general = profileSettings(user, userGeneral);
-    // This application's own settings, which Orca keeps per profile.
     const QString profile = startingProfile(userGeneral);
     const QJsonObject application = jsonFile(preferencesDir + QStringLiteral("/app-settings/") +
                                              applicationName + QStringLiteral(".conf"))
@@ -86,7 +85,36 @@ SpeechVoice orcaVoice(const QString &preferencesDir, const QString &applicationN
                                         .toObject();
     for (auto it = application.begin(); it != application.end(); ++it)
         general.insert(it.key(), it.value());
+    return general;
+}
 
+bool flag(const QJsonObject &settings, const char *name, bool fallback)
+{
+    const QJsonValue value = settings.value(QLatin1String(name));
+    return value.isBool() ? value.toBool() : fallback;
+}
+
+} // namespace
+
+ScreenReaderPresentation orcaPresentation(const QString &preferencesDir,
+                                          const QString &applicationName)
+{
+    const QJsonObject general = orcaSettings(preferencesDir, applicationName);
+    ScreenReaderPresentation shown;
+    shown.speech = flag(general, "enableSpeech", true);
+    shown.flashMessages =
+        flag(general, "enableBraille", true) && flag(general, "enableFlashMessages", true);
+    const QJsonValue time = general.value(QStringLiteral("brailleFlashTime"));
+    if (time.isDouble() && std::isfinite(time.toDouble()))
+        shown.flashMs = static_cast<int>(std::clamp(time.toDouble(), 0.0, 60000.0));
+    if (flag(general, "flashIsPersistent", false))
+        shown.flashMs = -1;
+    return shown;
+}
+
+SpeechVoice orcaVoice(const QString &preferencesDir, const QString &applicationName)
+{
+    const QJsonObject general = orcaSettings(preferencesDir, applicationName);
     const QJsonObject voices = general.value(QStringLiteral("voices")).toObject();
     const QJsonObject standard = voices.value(QStringLiteral("default")).toObject();
     const QJsonObject uppercase = voices.value(QStringLiteral("uppercase")).toObject();

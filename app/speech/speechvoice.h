@@ -20,6 +20,17 @@ struct SpeechVoice
     bool operator==(const SpeechVoice &) const = default;
 };
 
+/// What the screen reader presents, besides the voice: whether it speaks at all, and whether and
+/// for how long it shows its messages on a braille display (its "flash messages"). A learner who
+/// does not hear turns speech off; one who reads no braille turns braille off.
+struct ScreenReaderPresentation
+{
+    bool speech = true;        ///< speech on: the program's words are said
+    bool flashMessages = true; ///< braille on and messages flashed on the display
+    int flashMs = 5000;        ///< how long a message shows; < 0 until the next key
+    bool operator==(const ScreenReaderPresentation &) const = default;
+};
+
 /// For test failures: "SpeechVoice(rate 2, pitch 10, capitals 50, volume 100, module espeak-ng)".
 QString describe(const SpeechVoice &voice);
 
@@ -27,6 +38,11 @@ QString describe(const SpeechVoice &voice);
 /// starts with, and the settings it keeps for the application \a applicationName, each over the
 /// one before, as Orca layers them; Orca's defaults where none is set or a file cannot be read.
 SpeechVoice orcaVoice(const QString &preferencesDir, const QString &applicationName);
+
+/// What Orca presents, from the same settings as orcaVoice(): "enableSpeech", "enableBraille",
+/// "enableFlashMessages", "brailleFlashTime" and "flashIsPersistent", Orca's defaults where unset.
+ScreenReaderPresentation orcaPresentation(const QString &preferencesDir,
+                                          const QString &applicationName);
 
 /// Where an Orca process keeps its settings: the folder its command line names (-u, --user-prefs),
 /// or else $XDG_DATA_HOME/orca, or ~/.local/share/orca.

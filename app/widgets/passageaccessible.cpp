@@ -140,6 +140,48 @@ int PassageAccessible::offsetAtPoint(const QPoint &point) const
     return passageBox->cursorForPosition(inside).position();
 }
 
+std::pair<int, int> PassageAccessible::typingPiece(const QString &text, int offset)
+{
+    const int size = int(text.size());
+    offset = std::clamp(offset, 0, size);
+    const int lineStart = offset > 0 ? int(text.lastIndexOf(u'\n', offset - 1)) + 1 : 0;
+    int lineEnd = int(text.indexOf(u'\n', offset));
+    if (lineEnd < 0)
+        lineEnd = size;
+    // Pieces from the line's start, each as many whole words as fit, its spaces included; a
+    // word longer than a piece is cut. The last piece holds the line end, where Enter is due.
+    int start = lineStart;
+    while (lineEnd - start > brailleLineCells) {
+        int end = int(text.lastIndexOf(u' ', start + brailleLineCells - 1)) + 1;
+        if (end <= start)
+            end = start + brailleLineCells;
+        if (offset < end)
+            return {start, end};
+        start = end;
+    }
+    return {start, lineEnd};
+}
+
+QString PassageAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                        int *startOffset, int *endOffset) const
+{
+    if (boundaryType != QAccessible::LineBoundary)
+        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+    auto *announcer = box()->findChild<PassageAnnouncer *>(QString(), Qt::FindDirectChildrenOnly);
+    if (announcer && announcer->message()) {
+        *startOffset = announcer->messageStart();
+        *endOffset = *startOffset + int(announcer->message()->size());
+        return *announcer->message();
+    }
+    if (!box()->markedByProgram())
+        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+    const QString shown = shownText();
+    const auto [start, end] = typingPiece(shown, offset);
+    *startOffset = start;
+    *endOffset = end;
+    return shown.mid(start, end - start);
+}
+
 // The whole passage always shows: there is nothing to scroll to.
 void PassageAccessible::scrollToSubstring(int, int) {}
 
@@ -154,6 +196,8 @@ PassageAnnouncer::PassageAnnouncer(PassageBox *box) : QObject(box), m_box(box)
 {
     m_unpark.setSingleShot(true);
     connect(&m_unpark, &QTimer::timeout, this, &PassageAnnouncer::unpark);
+    m_flashEnd.setSingleShot(true);
+    connect(&m_flashEnd, &QTimer::timeout, this, &PassageAnnouncer::endFlash);
 }
 
 int PassageAnnouncer::lineStartOf(int documentPos) const
@@ -163,6 +207,9 @@ int PassageAnnouncer::lineStartOf(int documentPos) const
 
 void PassageAnnouncer::markMoved(bool newPassage)
 {
+    // A key ends a message, as it ends the screen reader's own.
+    m_flashEnd.stop();
+    m_message.reset();
     m_unpark.stop();
     m_parked.reset();
     const QTextBlock second = m_box->document()->firstBlock().next();
@@ -187,6 +234,35 @@ void PassageAnnouncer::unpark()
 {
     m_parked.reset();
     announce();
+}
+
+void PassageAnnouncer::flash(const QString &text, int ms)
+{
+    m_message = text;
+    // Below any offset of the text, and another for each message.
+    m_messageStart = m_messageStart <= -1000 ? -1 : m_messageStart - 1;
+    if (ms >= 0)
+        m_flashEnd.start(ms);
+    else
+        m_flashEnd.stop();
+    announceAgain();
+}
+
+void PassageAnnouncer::endFlash()
+{
+    if (!m_message)
+        return;
+    m_message.reset();
+    announceAgain();
+}
+
+void PassageAnnouncer::announceAgain()
+{
+    // A screen reader reads nothing new for a caret event where the caret was last; the event
+    // names a place beside it, and the screen reader then reads the caret and its line.
+    const int at = caret();
+    QAccessibleTextCursorEvent event(m_box, at > 0 ? at - 1 : at + 1);
+    QAccessible::updateAccessibility(&event);
 }
 
 void PassageAnnouncer::announce()

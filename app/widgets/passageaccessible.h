@@ -7,12 +7,21 @@
 // selection: the braille display's cursor follows it, and the screen reader, which reads a caret
 // move aloud only where the learner moved it, stays quiet while the learner types. The text is
 // the passage as shown; a selection the learner makes is given as it is.
+//
+// A braille display shows the line at the caret after the box's name, a few dozen cells at a
+// time, and a screen reader pans it to keep the cursor in view: along a whole passage line that
+// would move the text under the learner's fingers at every key, with nothing of what follows
+// the cursor in view. So while the learner types, the line at the caret is given in pieces
+// that end between words and fit a small display with the name (brailleLineCells), each of
+// which stays still while the learner types through it, with the rest of the word always in
+// view. Where the learner moves the caret, lines are whole, as in any text box.
 
 #include <QAccessibleWidget>
 #include <QObject>
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 namespace riderar {
 
@@ -44,6 +53,15 @@ public:
     int offsetAtPoint(const QPoint &point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override;
+
+    /// The most cells of a piece of a line, with the box's name before it and the screen
+    /// reader's marks after it on a display of 32 cells, the smallest in common use.
+    static constexpr int brailleLineCells = 18;
+    /// The piece of the line through \a offset in \a text that a braille display shows while
+    /// the learner types: [start, end), ending after a space or at the line's end.
+    static std::pair<int, int> typingPiece(const QString &text, int offset);
 
 private:
     PassageBox *box() const;
@@ -70,19 +88,33 @@ public:
     explicit PassageAnnouncer(PassageBox *box);
 
     void markMoved(bool newPassage);
+    /// Shows \a text on a braille display in place of the line for \a ms milliseconds, or
+    /// until the next key where \a ms is negative; a key the learner types ends it sooner.
+    void flash(const QString &text, int ms);
+    /// The message a braille display shows now, if any, and where its line starts: an offset
+    /// before the text, and a new one for each message, so that the screen reader takes it for
+    /// a line it has not shown.
+    const std::optional<QString> &message() const { return m_message; }
+    int messageStart() const { return m_messageStart; }
     /// The caret a screen reader finds: the box's, but while the caret is parked for a new
     /// passage.
     int caret();
 
 private:
     void announce();
+    /// Has the screen reader read the line at the caret again though the caret has not moved.
+    void announceAgain();
     void unpark();
+    void endFlash();
     int lineStartOf(int documentPos) const;
 
     PassageBox *m_box;
     std::optional<int> m_parked;
     int m_announcedLineStart = 0; ///< the line of the last caret announced, where it starts
     QTimer m_unpark;
+    std::optional<QString> m_message;
+    int m_messageStart = -1;
+    QTimer m_flashEnd;
 };
 
 } // namespace riderar

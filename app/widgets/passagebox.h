@@ -74,6 +74,8 @@ public:
     /// selection the program made, the character to type next, until the learner moves the
     /// caret themselves, and then where they moved it.
     int accessibleCaret() const;
+    /// The mark is the program's: the learner has not moved the caret since it was placed.
+    bool markedByProgram() const { return m_placedByProgram; }
     /// Whether the selection is one the learner made, with the mouse or the keyboard, rather
     /// than the program's mark of the next character.
     bool hasLearnersSelection() const;

@@ -384,10 +384,12 @@ void PracticeForm::setTabOrder(TabStops tabStops)
 
 void PracticeForm::connectEvents()
 {
-    connect(m_passageBox, &PassageBox::keyPressed, this,
-            [this](std::int16_t code) { runKeystroke([this, code] { m_engine.keyPress(code); }); });
+    connect(m_passageBox, &PassageBox::keyPressed, this, [this](std::int16_t code) {
+        runKeystroke(code, [this, code] { m_engine.keyPress(code); });
+    });
     connect(m_keysGroup, &QButtonGroup::idClicked, this, [this](int index) {
-        runKeystroke([this, index] { m_engine.keyClick(static_cast<std::int16_t>(index)); });
+        // A key button's index is the code of the key it types.
+        runKeystroke(index, [this, index] { m_engine.keyClick(static_cast<std::int16_t>(index)); });
     });
     connect(m_levelGroup, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
         if (checked)
@@ -421,6 +423,7 @@ void PracticeForm::prepareSpeech()
                                [this] { m_speech->sayWhereYouAre(moment()); });
     for (QShortcut *key : {m_scoresKey, m_whereKey})
         key->setEnabled(false);
+    connect(m_speech, &PracticeSpeech::flashed, m_passageAnnouncer, &PassageAnnouncer::flash);
     connect(m_speech, &PracticeSpeech::speakingChanged, this, [this](bool speaking) {
         m_quietUpdates->setEnabled(speaking);
         for (QShortcut *key : {m_scoresKey, m_whereKey})
@@ -428,7 +431,7 @@ void PracticeForm::prepareSpeech()
     });
 }
 
-template <typename Handler> void PracticeForm::runKeystroke(Handler &&handler)
+template <typename Handler> void PracticeForm::runKeystroke(int code, Handler &&handler)
 {
     // A keystroke handled inside another handler, through the passage choice's event
     // processing, is said with the one it interrupted.
@@ -438,7 +441,7 @@ template <typename Handler> void PracticeForm::runKeystroke(Handler &&handler)
     }
     // Said once the keystroke is done, nested ones included: where it left the passage.
     const int passageBefore = m_passageBox->passagesShown();
-    m_speech->keystrokeBegins(moment());
+    m_speech->keystrokeBegins(moment(), static_cast<char16_t>(code));
     m_quietUpdates->quietly(handler);
     m_passageAnnouncer->markMoved(m_passageBox->passagesShown() != passageBefore);
     m_speech->keystrokeEnded(moment());

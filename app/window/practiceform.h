@@ -74,7 +74,8 @@ private:
     void connectEvents();
     void prepareSpeech();
     /// Runs a keystroke's handler and then, while a screen reader runs, says what comes next.
-    template <typename Handler> void runKeystroke(Handler &&handler);
+    /// Runs the handler of a keystroke of \a code, and has the speech say what it did.
+    template <typename Handler> void runKeystroke(int code, Handler &&handler);
     /// Where the practice stands, for what is said.
     PracticeMoment moment() const;
     void sayScores();

@@ -27,12 +27,16 @@ public:
     };
 
     bool active = true;
+    ScreenReaderPresentation shown;
     std::vector<std::string> log;
 
     bool isActive() const override { return active; }
+    ScreenReaderPresentation presentation() const override { return shown; }
     void say(Lane lane, const QString &text, SpeechLanguage language, SpeechPriority priority,
              bool raisedPitch) override
     {
+        if (!shown.speech)
+            return; // as the real output does
         log.push_back("say " + laneName(lane) +
                       (language == SpeechLanguage::Chinese ? " zh" : " en") +
                       (priority == SpeechPriority::Important ? " important " : " message ") +
@@ -64,6 +68,9 @@ protected:
         m_saved = qgetenv("LANGUAGE");
         qputenv("LANGUAGE", GetParam());
         m_speech.emplace(m_output);
+        QObject::connect(&*m_speech, &PracticeSpeech::flashed, [this](const QString &text, int ms) {
+            m_flashed.push_back(text.toStdString() + " (" + std::to_string(ms) + " ms)");
+        });
     }
     void TearDown() override { qputenv("LANGUAGE", m_saved); }
 
@@ -74,11 +81,14 @@ protected:
         return {&m_passage, position, wrong, passage};
     }
 
-    /// A keystroke from one place to the next, and what it sends once the echo's wait is over.
-    std::vector<std::string> keystroke(const PracticeMoment &before, const PracticeMoment &after)
+    /// A keystroke of \a key from one place to the next, and what it sends once the echo's
+    /// wait is over.
+    std::vector<std::string> keystroke(const PracticeMoment &before, const PracticeMoment &after,
+                                       char16_t key)
     {
         m_output.log.clear();
-        m_speech->keystrokeBegins(before);
+        m_flashed.clear();
+        m_speech->keystrokeBegins(before, key);
         m_speech->keystrokeEnded(after);
         runFor(PracticeSpeech::echoWaitMs + PracticeSpeech::cueLeadMs + 60);
         return m_output.log;
@@ -87,6 +97,7 @@ protected:
     Text m_passage = u"The best, the\r\nnext";
     RecordingOutput m_output;
     std::optional<PracticeSpeech> m_speech;
+    std::vector<std::string> m_flashed; ///< "text (ms)" for each message for braille
     QByteArray m_saved;
 };
 
@@ -94,11 +105,11 @@ using Log = std::vector<std::string>;
 
 TEST_P(PracticeSpeechTest, ACorrectKeyCutsTheLastHintShortAndNamesTheNextCharacter)
 {
-    EXPECT_EQ(keystroke(at(0), at(1)),
+    EXPECT_EQ(keystroke(at(0), at(1), u'T'),
               (Log{"cancel hint", "let end line-end", "say hint en important h"}));
-    EXPECT_EQ(keystroke(at(2), at(3)),
+    EXPECT_EQ(keystroke(at(2), at(3), u'e'),
               (Log{"cancel hint", "let end line-end", "say hint en important space"}));
-    EXPECT_EQ(keystroke(at(7), at(8)),
+    EXPECT_EQ(keystroke(at(7), at(8), u't'),
               (Log{"cancel hint", "let end line-end", "say hint en important comma"}));
 }
 
@@ -107,33 +118,139 @@ TEST_P(PracticeSpeechTest, ACapitalIsSaidAtTheRaisedPitchOfTheScreenReadersCapit
     Text capitals = u"aB";
     const PracticeMoment before{&capitals, 0, 0, 1};
     const PracticeMoment after{&capitals, 1, 0, 1};
-    EXPECT_EQ(keystroke(before, after),
+    EXPECT_EQ(keystroke(before, after, u'a'),
               (Log{"cancel hint", "let end line-end", "say hint en important ^ B"}));
 }
 
 TEST_P(PracticeSpeechTest, AWrongKeyIsCuedWithWhatWasDueBeforeTheNextCharacter)
 {
     // "x" typed where the space after "The" was due: the highlight moves on to "b".
-    EXPECT_EQ(keystroke(at(3), at(4, 1)),
+    EXPECT_EQ(keystroke(at(3), at(4, 1), u'x'),
               (Log{"cancel hint", "let end line-end", "say cue en important wrong space",
                    "say hint en important b"}));
 }
 
 TEST_P(PracticeSpeechTest, TheLineEndIsSaidWhereNoKeyCutsItOnceBegun)
 {
-    EXPECT_EQ(keystroke(at(12), at(13)),
+    EXPECT_EQ(keystroke(at(12), at(13), u'e'),
               (Log{"cancel hint", "let end line-end", "say line-end en important Enter"}));
     // Enter consumes the line break: the next line's first character.
-    EXPECT_EQ(keystroke(at(13), at(15)),
+    EXPECT_EQ(keystroke(at(13), at(15), PracticeSpeech::enterKey),
               (Log{"cancel hint", "let end line-end", "say hint en important n"}));
+}
+
+TEST_P(PracticeSpeechTest, BackspaceNamesTheCharacterNowDueAndNothingWrong)
+{
+    // The score counts a Backspace against the character it takes back; the learner hears
+    // what is due again, after a correct key and after a wrong one alike.
+    EXPECT_EQ(keystroke(at(2), at(1, 1), PracticeSpeech::backspaceKey),
+              (Log{"cancel hint", "let end line-end", "say hint en important h"}));
+    EXPECT_EQ(keystroke(at(4, 1), at(3, 2), PracticeSpeech::backspaceKey),
+              (Log{"cancel hint", "let end line-end", "say hint en important space"}));
+    EXPECT_EQ(m_flashed, std::vector<std::string>{}) << "no message for braille either";
+}
+
+TEST_P(PracticeSpeechTest, AKeyThatPassesCharactersWithoutTypingThemNamesThemAsWrong)
+{
+    const Log cut = {"cancel hint", "let end line-end"};
+    struct Case
+    {
+        const char *what;
+        PracticeMoment before, after;
+        char16_t key;
+        Log said;
+    };
+    const Case cases[] = {
+        // No key button, so the score leaves it out; it passed "b" all the same.
+        {"a question mark where b is due",
+         at(4),
+         at(5),
+         u'?',
+         {"say cue en important wrong b", "say hint en important e"}},
+        {"Escape where b is due",
+         at(4),
+         at(5),
+         27,
+         {"say cue en important wrong b", "say hint en important e"}},
+        // Enter moves on two places: "h" and "e" were never typed.
+        {"Enter where h is due",
+         at(1),
+         at(3),
+         PracticeSpeech::enterKey,
+         {"say cue en important wrong h e", "say hint en important space"}},
+        // After a wrong key at the line end the caret is on its LF: Enter types the line end
+        // and passes the next line's first character.
+        {"Enter on the second half of a line end",
+         at(14, 1),
+         at(16, 1),
+         PracticeSpeech::enterKey,
+         {"say cue en important wrong n", "say hint en important e"}},
+        {"a letter where Enter is due",
+         at(13),
+         at(14, 1),
+         u'x',
+         {"say cue en important wrong Enter", "say line-end en important Enter"}},
+        // A key without a key button that is the character due is right.
+        {"a comma where the comma is due", at(8), at(9), u',', {"say hint en important space"}},
+        {"a capital typed as a small letter", at(0), at(1), u't', {"say hint en important h"}},
+    };
+    for (const Case &c : cases) {
+        Log expected = cut;
+        expected.insert(expected.end(), c.said.begin(), c.said.end());
+        EXPECT_EQ(keystroke(c.before, c.after, c.key), expected) << c.what;
+    }
+}
+
+TEST_P(PracticeSpeechTest, AMissedCapitalIsSaidAtTheRaisedPitchOfEveryCapital)
+{
+    EXPECT_EQ(keystroke(at(0), at(1, 1), u'x'),
+              (Log{"cancel hint", "let end line-end", "say cue en important wrong",
+                   "say cue en important ^ T", "say hint en important h"}));
+    EXPECT_EQ(m_flashed, std::vector<std::string>{"wrong T (5000 ms)"});
+}
+
+TEST_P(PracticeSpeechTest, WhatIsSaidAlsoGoesToBrailleAsTheScreenReaderIsSet)
+{
+    keystroke(at(1), at(3), PracticeSpeech::enterKey);
+    EXPECT_EQ(m_flashed, std::vector<std::string>{"wrong h e (5000 ms)"});
+    // The scores, the reset and where the learner is, in the desktop's language.
+    m_flashed.clear();
+    m_speech->sayScores({{"正确单词", "30", u"correct words %1"}});
+    m_speech->scoresReset();
+    m_speech->sayWhereYouAre(at(5));
+    m_speech->passageStarted(at(0));
+    EXPECT_EQ(m_flashed, (std::vector<std::string>{
+                             chinese() ? "正确单词 30 (5000 ms)" : "correct words 30 (5000 ms)",
+                             chinese() ? "成绩已清零 (5000 ms)" : "Scores reset (5000 ms)",
+                             "est / The best, the (5000 ms)",
+                             chinese() ? "新短文 (5000 ms)" : "New passage (5000 ms)"}));
+    // A deaf-blind learner's screen reader: speech off, messages shown until the next key.
+    m_output.shown = {false, true, -1};
+    EXPECT_EQ(keystroke(at(3), at(4, 1), u'x'), (Log{"cancel hint", "let end line-end"}))
+        << "nothing said with the screen reader's speech off";
+    EXPECT_EQ(m_flashed, std::vector<std::string>{"wrong space (-1 ms)"});
+    // Braille or its messages off: nothing for the display.
+    m_output.shown = {true, false, 5000};
+    keystroke(at(3), at(4, 1), u'x');
+    EXPECT_TRUE(m_flashed.empty());
+}
+
+TEST_P(PracticeSpeechTest, AKeyBeforeAnyPassageSaysHowToStart)
+{
+    const Text none;
+    const PracticeMoment before{&none, 0, 0, 0};
+    const std::string said = chinese() ? "say hint zh message 按 Alt+S 开始练习"
+                                       : "say hint en message Press Alt+S to start";
+    EXPECT_EQ(keystroke(before, before, u'a'), (Log{"cancel hint", "let end line-end", said}));
+    EXPECT_EQ(m_flashed.size(), 1u);
 }
 
 TEST_P(PracticeSpeechTest, AKeyBeforeTheEchoWaitIsOverDropsTheHintButSendsTheCue)
 {
-    m_speech->keystrokeBegins(at(3));
+    m_speech->keystrokeBegins(at(3), u'x');
     m_speech->keystrokeEnded(at(4, 1)); // wrong: a cue and a hint wait for the echo
     m_output.log.clear();
-    m_speech->keystrokeBegins(at(4, 1)); // the next key comes at once
+    m_speech->keystrokeBegins(at(4, 1), u'b'); // the next key comes at once
     EXPECT_EQ(m_output.log,
               (Log{"say cue en important wrong space", "cancel hint", "let end line-end"}));
     runFor(PracticeSpeech::echoWaitMs + PracticeSpeech::cueLeadMs + 60);
@@ -145,11 +262,11 @@ TEST_P(PracticeSpeechTest, ANewPassageIsAnnouncedWithItsFirstLineAndCharacter)
     const std::string announced =
         chinese() ? "say hint zh message 新短文" : "say hint en message New passage";
     // The last key of a passage brings the next: it is never typed itself.
-    EXPECT_EQ(keystroke(at(17, 0, 1), at(0, 0, 2)),
+    EXPECT_EQ(keystroke(at(17, 0, 1), at(0, 0, 2), u'x'),
               (Log{"cancel hint", "let end line-end", "cancel hint", "let end line-end", announced,
                    "say hint en message The best, the", "say hint en message ^ T"}));
     // A wrong last key still has its cue, before the announcement.
-    const Log wrongLast = keystroke(at(17, 0, 2), at(0, 1, 3));
+    const Log wrongLast = keystroke(at(17, 0, 2), at(0, 1, 3), u'q');
     ASSERT_GE(wrongLast.size(), 6u);
     EXPECT_EQ(wrongLast[2], "say cue en important wrong x");
     EXPECT_EQ(wrongLast[5], announced);
@@ -192,7 +309,7 @@ TEST_P(PracticeSpeechTest, TheResetTheScoresAndWhereTheLearnerIsAreSaidWhenAsked
               (Log{"say hint en message Enter", "say hint en message The best, the"}));
     // A key pressed at once cuts what was asked for short, before it is said.
     m_speech->sayScores(scores);
-    m_speech->keystrokeBegins(at(5));
+    m_speech->keystrokeBegins(at(5), u's');
     m_output.log.clear();
     runFor(PracticeSpeech::echoWaitMs + 60);
     EXPECT_TRUE(m_output.log.empty());
@@ -201,7 +318,7 @@ TEST_P(PracticeSpeechTest, TheResetTheScoresAndWhereTheLearnerIsAreSaidWhenAsked
 TEST_P(PracticeSpeechTest, SaysNothingWhileNoScreenReaderRuns)
 {
     m_output.active = false;
-    EXPECT_TRUE(keystroke(at(3), at(4, 1)).empty());
+    EXPECT_TRUE(keystroke(at(3), at(4, 1), u'x').empty());
     m_speech->passageStarted(at(0));
     m_speech->scoresReset();
     m_speech->sayScores({});
