@@ -231,6 +231,25 @@ void PracticeSpeech::keystrokeEnded(const PracticeMoment &now)
         sayNext(now);
 }
 
+void PracticeSpeech::keystrokeInterrupted(const PracticeMoment &now)
+{
+    if (!isSpeaking())
+        return;
+    if (m_key != backspaceKey) {
+        const QList<QChar> missed = missedBy(now, now.passageNumber != m_passageBefore);
+        if (!missed.isEmpty())
+            sayMissed(missed);
+    }
+    handOver();
+    // The rest of the keystroke starts from here: once it ends, only what is due is said.
+    m_key = 0;
+    m_passageText = now.passage ? *now.passage : Text();
+    m_positionBefore = now.position;
+    m_due = characterAt(now);
+    m_wrongBefore = now.wrongCount;
+    m_passageBefore = now.passageNumber;
+}
+
 QList<QChar> PracticeSpeech::missedBy(const PracticeMoment &now, bool newPassage) const
 {
     const auto size = static_cast<int>(m_passageText.size());
@@ -341,8 +360,10 @@ void PracticeSpeech::passageStarted(const PracticeMoment &now)
     announce(lineEnd < 0 ? passage : passage.left(lineEnd), false);
     const QChar first = characterAt(now);
     announce(nameOf(first), false, first.isUpper());
-    // The display shows the first line next, with its cursor on the first character.
-    flash(qText(m_chinese ? newPassage.chinese : newPassage.english));
+    // On the display with the start of its first line, to be read at once; the line with its
+    // cursor follows.
+    flash(qText(m_chinese ? newPassage.chinese : newPassage.english) +
+          qText(m_chinese ? u"：" : u": ") + (lineEnd < 0 ? passage : passage.left(lineEnd)));
 }
 
 void PracticeSpeech::scoresReset()

@@ -84,6 +84,9 @@ public:
     /// handled: what is still being said for the one before, but for a wrong key or a line end,
     /// is cut short.
     void keystrokeBegins(const PracticeMoment &now, char16_t key);
+    /// The keystroke brings up something that takes the focus (the warning) before it has been
+    /// handled: what it did is said now, before the screen reader reads what came up.
+    void keystrokeInterrupted(const PracticeMoment &now);
     /// The keystroke has been handled, nested ones included: says what it made due.
     void keystrokeEnded(const PracticeMoment &now);
     /// A new passage, with its first line and its first character.

@@ -42,6 +42,10 @@ PassageBox *PassageAccessible::box() const
 
 QString PassageAccessible::shownText() const
 {
+    // Before the first passage the box is empty on the screen; a screen reader, which would
+    // find nothing in it to read or show, finds how to start instead.
+    if (box()->passagesShown() == 0 && box()->document()->isEmpty())
+        return box()->waitingText();
     return box()->toPlainText();
 }
 
@@ -222,6 +226,8 @@ void PassageAnnouncer::markMoved(bool newPassage)
 
 int PassageAnnouncer::caret()
 {
+    if (m_message)
+        return m_messageStart;
     if (!m_parked)
         return m_box->accessibleCaret();
     // Read there: the caret comes back once the screen reader has done with this event.
@@ -240,12 +246,12 @@ void PassageAnnouncer::flash(const QString &text, int ms)
 {
     m_message = text;
     // Below any offset of the text, and another for each message.
-    m_messageStart = m_messageStart <= -1000 ? -1 : m_messageStart - 1;
+    m_messageStart = m_messageStart <= -1000 ? -2 : m_messageStart - 1;
     if (ms >= 0)
         m_flashEnd.start(ms);
     else
         m_flashEnd.stop();
-    announceAgain();
+    announce();
 }
 
 void PassageAnnouncer::endFlash()
@@ -253,20 +259,18 @@ void PassageAnnouncer::endFlash()
     if (!m_message)
         return;
     m_message.reset();
-    announceAgain();
-}
-
-void PassageAnnouncer::announceAgain()
-{
-    // A screen reader reads nothing new for a caret event where the caret was last; the event
-    // names a place beside it, and the screen reader then reads the caret and its line.
-    const int at = caret();
-    QAccessibleTextCursorEvent event(m_box, at > 0 ? at - 1 : at + 1);
-    QAccessible::updateAccessibility(&event);
+    announce();
 }
 
 void PassageAnnouncer::announce()
 {
+    // A message is a line of its own, its caret at its start, where no caret of the text can
+    // be: the screen reader reads it afresh, and the line again when it ends.
+    if (m_message) {
+        QAccessibleTextCursorEvent event(m_box, m_messageStart);
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
     const int at = m_parked ? *m_parked : m_box->accessibleCaret();
     m_announcedLineStart = lineStartOf(at);
     QAccessibleTextCursorEvent event(m_box, at);

@@ -91,19 +91,17 @@ public:
     /// Shows \a text on a braille display in place of the line for \a ms milliseconds, or
     /// until the next key where \a ms is negative; a key the learner types ends it sooner.
     void flash(const QString &text, int ms);
-    /// The message a braille display shows now, if any, and where its line starts: an offset
-    /// before the text, and a new one for each message, so that the screen reader takes it for
-    /// a line it has not shown.
+    /// The message a braille display shows now, if any, and where its line starts, which is
+    /// also the caret while it shows: an offset before the text, and a new one for each
+    /// message, so that the screen reader takes it for a line it has not shown.
     const std::optional<QString> &message() const { return m_message; }
     int messageStart() const { return m_messageStart; }
     /// The caret a screen reader finds: the box's, but while the caret is parked for a new
-    /// passage.
+    /// passage or a message shows.
     int caret();
 
 private:
     void announce();
-    /// Has the screen reader read the line at the caret again though the caret has not moved.
-    void announceAgain();
     void unpark();
     void endFlash();
     int lineStartOf(int documentPos) const;

@@ -47,6 +47,9 @@ public:
     void setPassage(const Text &text);
     /// How many passages have been set: a new one is told by it changing.
     int passagesShown() const { return m_passagesShown; }
+    /// What a screen reader finds in the box while no passage is shown: how to start one.
+    const QString &waitingText() const { return m_waitingText; }
+    void setWaitingText(const QString &text) { m_waitingText = text; }
 
     /// An insertion point at passage position p, or at the end if p lies beyond it.
     void setSelStart(int p);
@@ -137,6 +140,7 @@ private:
     bool m_placingCursor = false;
     bool m_placedByProgram = true; ///< the caret and selection are where the program put them
     int m_passagesShown = 0;
+    QString m_waitingText;
     QRect m_shownBlock;
     // A press on the selection, held back until its release: passed on at once, it would let
     // a move start a drag of the selected text.

@@ -53,10 +53,20 @@ struct Wording
     std::u16string_view chinese;
     std::u16string_view english;
 };
-constexpr Wording passageName{u"练习短文", u"Practice passage"};
+// The passage box's name stands before the line on a braille display: short, so that the line
+// has the room. Its role says that it is read-only.
+constexpr Wording passageName{u"短文", u"Passage"};
 constexpr Wording passageDescription{
-    u"只读。请照这段短文输入，下一个要输入的字符以高亮显示。",
-    u"Read only. Type this passage. The next character to type is highlighted."};
+    u"请照这段短文输入，下一个要输入的字符以高亮显示。Alt+S 开始新练习。",
+    u"Type this passage. The next character to type is highlighted. Alt+S starts a new one."};
+// The window's title and the warning as a screen reader reads them: an English voice cannot say
+// the Chinese captions, so on an English desktop they are named in English.
+// In Chinese they are the captions themselves.
+constexpr std::u16string_view windowEnglishName = u"Riderar typing practice";
+constexpr std::u16string_view warningEnglishName = u"Typing practice Ver 1.0";
+constexpr std::u16string_view warningEnglishPrompt =
+    u"Please type exactly what you see above, every space and line end included.";
+constexpr Wording warningClosing{u"按回车键关闭。", u"Press Enter to close."};
 constexpr Wording echoName{u"您的输入", u"What you typed"};
 constexpr Wording echoDescription{u"显示您已经输入的字符。",
                                   u"Shows the characters you have typed."};
@@ -220,7 +230,7 @@ PracticeForm::PracticeForm(QWidget *parent)
     setWindowTitle(formCaption());
     // A screen reader says the window's name at the start and after every warning: the title
     // without the run of blanks and the address that follow it in the title bar.
-    setAccessibleName(qText(formCaptionTitle));
+    setAccessibleName(m_chineseWords ? qText(formCaptionTitle) : qText(windowEnglishName));
     setWindowIcon(practiceIcon());
     setFont(windowFont());
     setFixedSize(twipsToPixels(formClientWidthTwips), twipsToPixels(formClientHeightTwips));
@@ -281,6 +291,7 @@ void PracticeForm::buildControls(TabStops &tabStops)
             m_passageBox->setPalette(palette);
             m_passageBox->setAccessibleName(said(passageName, m_chineseWords));
             m_passageBox->setAccessibleDescription(said(passageDescription, m_chineseWords));
+            m_passageBox->setWaitingText(PracticeSpeech::howToStart(m_chineseWords));
             widget = m_passageBox;
             break;
         }
@@ -581,12 +592,17 @@ void PracticeForm::showMessageBox(const Text &prompt, const Text &title, int)
     QString shown = qText(prompt);
     shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
     const QString lines = labelLines(shown);
+    // What the key that brought the warning did is said before the warning.
+    m_speech->keystrokeInterrupted(moment());
     QMessageBox box(QMessageBox::NoIcon, qText(title), lines, QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("WarningBox"));
     // The prompt reaches a screen reader as the alert's description, which every Orca reads when
-    // the alert opens; Orca 48 cannot find the label's text itself in this toolkit's tree, and
-    // Orca 43 would read the label as well as the description, so the label is not named twice.
-    box.setAccessibleDescription(lines);
+    // the alert opens, with how to close it; Orca 48 cannot find the label's text itself in this
+    // toolkit's tree, and Orca 43 would read the label as well as the description, so the label
+    // is not named twice.
+    box.setAccessibleName(m_chineseWords ? qText(title) : qText(warningEnglishName));
+    box.setAccessibleDescription((m_chineseWords ? lines : qText(warningEnglishPrompt)) + u' ' +
+                                 said(warningClosing, m_chineseWords));
     if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
         label->setAccessibleName(QStringLiteral(" "));
     box.setTextFormat(Qt::PlainText);

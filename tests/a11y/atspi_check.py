@@ -51,9 +51,9 @@ def desktop_is_chinese():
 
 # The names the program gives the controls whose captions do not tell a screen reader what they
 # are, in the desktop's language.
-WORDS = ({"passage": "练习短文", "echo": "您的输入", "stopwatch": "秒表",
+WORDS = ({"passage": "短文", "echo": "您的输入", "stopwatch": "秒表",
           "upper enter": "Enter 键的上半部分"} if desktop_is_chinese()
-         else {"passage": "Practice passage", "echo": "What you typed", "stopwatch": "Stopwatch",
+         else {"passage": "Passage", "echo": "What you typed", "stopwatch": "Stopwatch",
                "upper enter": "Upper part of the Enter key"})
 # Roles that a user reaches and that must therefore be named.
 INTERACTIVE = {"push button", "radio button", "text", "image", "label"}

@@ -1,5 +1,6 @@
 #include "formlayout.h"
 #include "keyboardlayout.h"
+#include "passageaccessible.h"
 #include "scoredisplays.h"
 
 #include "formfixture.h"
@@ -138,9 +139,13 @@ TEST_F(EnglishAccessibilityTest, OnAnEnglishDesktopTheWordsAddedForAScreenReader
     typeCorrectly(1);
     const std::string typed =
         QString::fromStdU16String(form->passageText().substr(0, 1)).toStdString();
-    EXPECT_EQ(nameOf("Text1"), "Practice passage");
+    EXPECT_EQ(nameOf("Text1"), "Passage");
     EXPECT_EQ(said(node("Text1"), QAccessible::Description),
-              "Read only. Type this passage. The next character to type is highlighted.");
+              "Type this passage. The next character to type is highlighted. Alt+S starts a new "
+              "one.");
+    // The window's title, which an English voice could not say.
+    EXPECT_EQ(said(QAccessible::queryAccessibleInterface(form.get()), QAccessible::Name),
+              "Riderar typing practice");
     EXPECT_EQ(nameOf("TypeDataIN"), "What you typed " + typed);
     EXPECT_EQ(nameOf("Picture1"), "Stopwatch");
     EXPECT_EQ(said(node("Keys(14)"), QAccessible::Description), "Upper part of the Enter key");
@@ -205,8 +210,8 @@ TEST_F(AccessibilityTest, ThePassageBoxIsReadOnlyTextAndTheEchoStaticTextBothNam
     const std::string typed =
         QString::fromStdU16String(form->passageText().substr(0, 3)).toStdString();
     const Case cases[] = {
-        {"Text1", QAccessible::EditableText, "练习短文",
-         "只读。请照这段短文输入，下一个要输入的字符以高亮显示。"},
+        {"Text1", QAccessible::EditableText, "短文",
+         "请照这段短文输入，下一个要输入的字符以高亮显示。Alt+S 开始新练习。"},
         {"TypeDataIN", QAccessible::StaticText, "您的输入 " + typed, "显示您已经输入的字符。"},
     };
     for (const Case &expected : cases) {
@@ -254,6 +259,85 @@ TEST_F(AccessibilityTest, TheNextCharacterIsTheCaretAScreenReaderFindsWithNoSele
     QTest::sendKeyEvent(QTest::Click, passageBox(), Qt::Key_unknown, QString(next), Qt::NoModifier);
     EXPECT_EQ(text->cursorPosition(), passageBox()->documentPosition(passageBox()->selStart()));
     EXPECT_EQ(text->selectionCount(), 0);
+}
+
+TEST_F(AccessibilityTest, BeforeAPassageTheBoxHoldsHowToStartForAScreenReaderAlone)
+{
+    QAccessibleTextInterface *text = node("Text1")->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()).toStdString(), "按 Alt+S 开始练习");
+    EXPECT_TRUE(passageBox()->toPlainText().isEmpty()) << "nothing of it on the screen";
+    start();
+    EXPECT_EQ(text->text(0, text->characterCount()), passageBox()->toPlainText());
+}
+
+TEST_F(AccessibilityTest, WhileTypingTheLineAtTheCaretComesInStillPiecesThatKeepTheWordWhole)
+{
+    start();
+    QAccessibleTextInterface *text = node("Text1")->textInterface();
+    ASSERT_NE(text, nullptr);
+    const QString shown = passageBox()->toPlainText();
+    const auto lineEnd = [&](int at) {
+        const auto end = shown.indexOf(u'\n', at);
+        return int(end < 0 ? shown.size() : end);
+    };
+    int pieces = 0, lastStart = -1;
+    for (int at = 0; at < shown.size(); ++at) {
+        int start = 0, end = 0;
+        const QString piece = text->textAtOffset(at, QAccessible::LineBoundary, &start, &end);
+        const std::string where = "at " + std::to_string(at) + ": " + piece.toStdString();
+        ASSERT_TRUE(start <= at && at <= end) << where;
+        EXPECT_EQ(piece, shown.mid(start, end - start)) << where;
+        EXPECT_LE(piece.size(), PassageAccessible::brailleLineCells) << where;
+        // It ends between words, or where the line does.
+        EXPECT_TRUE(end == lineEnd(at) || shown.at(end - 1) == u' ') << where;
+        // The rest of the word being typed is in it.
+        int wordEnd = at;
+        while (wordEnd < shown.size() && shown.at(wordEnd).isLetterOrNumber())
+            ++wordEnd;
+        EXPECT_LE(wordEnd, end) << where;
+        if (start != lastStart) {
+            ++pieces;
+            lastStart = start;
+        }
+    }
+    // Still: the text moves once for a piece, not at every key.
+    EXPECT_LE(pieces * 10, shown.size()) << pieces << " pieces";
+    // Moved by the learner, the caret reads whole lines, as in any text box.
+    QTest::keyClick(passageBox(), Qt::Key_Down);
+    int start = 0, end = 0;
+    const int caret = text->cursorPosition();
+    text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end);
+    EXPECT_EQ(end - start, lineEnd(caret) - start + 1) << "the whole line, its break included";
+}
+
+TEST_F(AccessibilityTest, AMessageForBrailleIsALineOfItsOwnUntilTheNextKey)
+{
+    start();
+    typeCorrectly(1);
+    auto *announcer = passageBox()->findChild<PassageAnnouncer *>();
+    ASSERT_NE(announcer, nullptr);
+    QAccessibleTextInterface *text = node("Text1")->textInterface();
+    const int caret = text->cursorPosition();
+    announcer->flash(QStringLiteral("wrong h"), -1);
+    int start = 0, end = 0;
+    EXPECT_EQ(text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("wrong h"));
+    // Its caret is its start, before the text, so that the screen reader shows it from there.
+    EXPECT_LT(start, 0);
+    EXPECT_EQ(text->cursorPosition(), start);
+    const int first = start;
+    announcer->flash(QStringLiteral("Scores reset"), -1);
+    text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end);
+    EXPECT_NE(start, first) << "each message a line the screen reader has not shown";
+    // The window tells the announcer of each key while a screen reader runs.
+    announcer->markMoved(false);
+    EXPECT_EQ(text->cursorPosition(), caret);
+    EXPECT_GE(text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end).size(), 1);
+    EXPECT_GE(start, 0) << "the key brought the line back";
+    // A message with a time ends by itself.
+    announcer->flash(QStringLiteral("Scores reset"), 10);
+    QTRY_VERIFY(text->cursorPosition() == caret);
 }
 
 TEST_F(AccessibilityTest, ScoreDisplaysSpeakTheirFrameCaptionAndTheirValueAsItChanges)

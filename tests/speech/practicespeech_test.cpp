@@ -223,7 +223,8 @@ TEST_P(PracticeSpeechTest, WhatIsSaidAlsoGoesToBrailleAsTheScreenReaderIsSet)
                              chinese() ? "正确单词 30 (5000 ms)" : "correct words 30 (5000 ms)",
                              chinese() ? "成绩已清零 (5000 ms)" : "Scores reset (5000 ms)",
                              "est / The best, the (5000 ms)",
-                             chinese() ? "新短文 (5000 ms)" : "New passage (5000 ms)"}));
+                             chinese() ? "新短文：The best, the (5000 ms)"
+                                       : "New passage: The best, the (5000 ms)"}));
     // A deaf-blind learner's screen reader: speech off, messages shown until the next key.
     m_output.shown = {false, true, -1};
     EXPECT_EQ(keystroke(at(3), at(4, 1), u'x'), (Log{"cancel hint", "let end line-end"}))
