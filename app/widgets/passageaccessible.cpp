@@ -177,7 +177,7 @@ QString PassageAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTyp
         *endOffset = *startOffset + int(announcer->message()->size());
         return *announcer->message();
     }
-    if (!box()->markedByProgram())
+    if (!box()->markedByProgram() || box()->passagesShown() == 0)
         return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
     const QString shown = shownText();
     const auto [start, end] = typingPiece(shown, offset);

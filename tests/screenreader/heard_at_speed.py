@@ -135,8 +135,15 @@ def judge(plan, sent, text, start, messages, lang):
         following = text[start + k + 1] if start + k + 1 < len(text) else ""
         if wrong:
             counts["missed"][1] += 1
-            cue = [m for m in after if WRONG[lang] in m["text"] and names_character(m, due, names)]
-            heard = any(m["ended"] for m in cue)
+            if due.isupper():
+                # A capital is said at its raised pitch, after "wrong", in a message of its own.
+                cue = [m for m, n in zip(after, after[1:] + [None])
+                       if m["text"] == WRONG[lang] and n is not None and n["text"] == due]
+                heard = any(m["ended"] and after[after.index(m) + 1]["ended"] for m in cue)
+            else:
+                cue = [m for m in after
+                       if WRONG[lang] in m["text"] and names_character(m, due, names)]
+                heard = any(m["ended"] for m in cue)
             counts["missed"][0] += heard
             if not heard:
                 later = [m for m in program if WRONG[lang] in m["text"] and m["begin"] >= begin]

@@ -54,6 +54,13 @@ WRONG = {"zh": "wrong", "en": "wrong"}
 BRAILLE_SECONDS = 0.3
 NEW_PASSAGE = {"zh": "新短文", "en": "New passage"}
 RESET = {"zh": "成绩已清零", "en": "Scores reset"}
+# The warning's prompt, as a screen reader reads it.
+WARNING = {"zh": "请正确输入", "en": "type exactly what you see"}
+# F2's words on the display begin so.
+SCORES = {"zh": "您的速度", "en": "speed"}
+# How long the program's messages show on the display, as the Orca settings of the test say
+# (RIDERAR_ORCA_SETTINGS: brailleFlashTime).
+FLASH_SECONDS = 1.5
 # Orca's words for a selection, in any of its languages.
 SELECTION_WORDS = re.compile(r"selected|选中")
 
@@ -188,11 +195,22 @@ class Window:
     def text(self):
         return Atspi.Text.get_text(self.box, 0, Atspi.Text.get_character_count(self.box))
 
-    def position(self):
-        """Where the passage box marks the next character to type."""
-        if Atspi.Text.get_n_selections(self.box) > 0:
-            return Atspi.Text.get_selection(self.box, 0).start_offset
-        return Atspi.Text.get_caret_offset(self.box)
+    def position(self, limit=8.0):
+        """Where the passage box marks the next character to type. While a message shows on
+        the braille display, the caret is the message's, before the text: this waits until the
+        message has made way for the line again."""
+        end = time.time() + limit
+        waited = False
+        while True:
+            if Atspi.Text.get_n_selections(self.box) > 0:
+                return Atspi.Text.get_selection(self.box, 0).start_offset
+            caret = Atspi.Text.get_caret_offset(self.box)
+            if caret >= 0 or time.time() > end:
+                if waited:
+                    time.sleep(0.3)  # for the screen reader to show the line again
+                return caret
+            waited = True
+            time.sleep(0.05)
 
     def next_character(self):
         """The character the passage box marks as the next to type ("\\n" at a line end)."""
@@ -272,10 +290,16 @@ class Braille:
 
 
 def braille_shows(entry, line_text, offset):
-    """Whether a braille line shows the passage line with the cursor at `offset` in it."""
+    """Whether a braille line shows the passage line with the cursor at `offset` in it: the
+    character there, and the rest of its word after it, from the cursor on (the display shows
+    the line in pieces that end between words); at the line's end, what comes before the
+    cursor."""
     _at, line, cursor = entry
-    start = line.find(line_text)
-    return start >= 0 and cursor == start + offset
+    if offset >= len(line_text):
+        before = line_text[-min(len(line_text), 8):]
+        return line[:cursor].rstrip().endswith(before.rstrip())
+    word = re.match(r"[A-Za-z0-9']*", line_text[offset:]).group(0) or line_text[offset]
+    return line[cursor:cursor + len(word)] == word
 
 
 def check_braille(steps, braille):
@@ -297,6 +321,56 @@ def check_braille(steps, braille):
                 for e in shown[-4:]])
 
 
+def check_messages(messages, braille):
+    """Each of the program's messages on the display as a line of its own, from its start,
+    within BRAILLE_SECONDS of the key (a second for what is chosen or counted first)."""
+    for at, words, *within in messages:
+        within = within[0] if within else BRAILLE_SECONDS
+        shown = [e for e in braille.after(at, at + within) if words in e[1]]
+        expect(bool(shown), f"braille: {words!r} shown within {1000 * within:.0f} ms",
+               [("braille", f"{1000 * (e[0] - at):.0f} ms: {e[1]!r} cursor {e[2]}")
+                for e in braille.after(at, at + 2)[:4]])
+
+
+def braille_only(options):
+    """A deaf-blind learner's Orca, its speech off: a start, a wrong key, F2 and the reset reach
+    the display, and nothing reaches the speech server from the program."""
+    out = os.environ["OUT"]
+    lang = "zh" if os.environ.get("LANG", "").startswith("zh") else "en"
+    speech = Speech(os.path.join(out, "heard.log"))
+    messages = []
+    with program_running(options.program, out) as window:
+        if window is None:
+            expect(False, "the program's window is on the accessibility bus")
+            return 1
+        time.sleep(1.5)
+        messages.append((time.time(), NEW_PASSAGE[lang], 1.0))
+        xdo("key", "alt+s")
+        time.sleep(1.0)
+        # Four right first, so that the wrong one leaves the accuracy above the warning's.
+        for _ in range(4):
+            xdo("key", keysym(window.next_character()))
+            time.sleep(0.4)
+        time.sleep(0.6)
+        due = window.next_character()
+        messages.append((time.time(), f"{WRONG[lang]} {NAMES[lang].get(due, due)}"))
+        xdo("key", "backslash")
+        time.sleep(1.0)
+        messages.append((time.time(), SCORES[lang]))
+        xdo("key", "F2")
+        time.sleep(1.0)
+        messages.append((time.time(), RESET[lang]))
+        xdo("key", "alt+r")
+        time.sleep(1.5)
+    heard = [line for line in speech.take() if from_program(line)]
+    expect(not heard, "with Orca's speech off the program says nothing", heard)
+    stop_orca()
+    check_messages(messages, Braille(os.path.join(out, "orca-debug.out"),
+                                     datetime.now().strftime("%Y-%m-%d")))
+    print(f"{len(failures)} failed" if failures else "all passed", flush=True)
+    return 1 if failures else 0
+
+
 def stop_orca():
     """Ends Orca, so that its debug log is written whole."""
     pid = int(os.environ.get("ORCA_PID", "0"))
@@ -314,13 +388,19 @@ def stop_orca():
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--braille-only", action="store_true",
+                        help="Orca's speech is off: the program says nothing, braille shows all")
     options = parser.parse_args()
+    if options.braille_only:
+        return braille_only(options)
     out = os.environ["OUT"]
     lang = "zh" if os.environ.get("LANG", "").startswith("zh") else "en"
     names, speech = NAMES[lang], Speech(os.path.join(out, "heard.log"))
     # For the braille: (time of the key, what, the passage line, the cursor's offset in it, how
     # soon it must show); a key not checked has None for the last.
     steps = []
+    # The program's messages on the braille display: (time of the key, the words).
+    messages = []
 
     def name_of(character):
         return names.get(character, character)
@@ -352,7 +432,8 @@ def main():
         xdo("key", "alt+s")
         speech.quiet()
         heard = speech.take()
-        step(window, "Alt+S", within=1.0)
+        messages.append((sent, NEW_PASSAGE[lang], 1.0))
+        step(window, "Alt+S", within=1.0 + FLASH_SECONDS)
         passage = window.text()
         first_line = passage.split("\n")[0]
         said = " ".join(text for _language, text in heard)
@@ -388,12 +469,17 @@ def main():
         xdo("key", "backslash")
         speech.quiet()
         heard = speech.take()
-        step(window, "a wrong key")
+        # "wrong" and what was due first, as a message; then the line.
+        step(window, "a wrong key", within=FLASH_SECONDS + BRAILLE_SECONDS)
         nxt = window.next_character()
         rest = after_echo(heard)
         cue = f"{WRONG[lang]} {name_of(missed)}"
-        expect(rest == [("en", cue), ("en", name_of(nxt))],
+        said = [("en", text) for _language, text in rest]
+        capital = missed.isupper()
+        expect(said == ([("en", WRONG[lang]), ("en", missed)] if capital else [("en", cue)])
+               + [("en", name_of(nxt))],
                f"wrong key: Orca's echo, {cue!r}, then the next character {nxt!r}", heard)
+        messages.append((sent, cue))
 
         # 4. The rest of the first line, then its end, then Enter.
         text = window.text()
@@ -423,6 +509,7 @@ def main():
 
         # 5. The scores and where the learner is on demand, then the reset.
         values = window.score_values()
+        messages.append((time.time(), SCORES[lang]))
         key("F2")
         speech.quiet()
         heard = speech.take()
@@ -442,6 +529,7 @@ def main():
         expect(rest[:1] == [("en", spelt)] and said_in_order(line, " ".join(t for _l, t in rest[1:])),
                f"F3: the rest of the word, {spelt!r}, then the line", heard)
         expect(window.focused(), "F3: the focus stays in the passage box")
+        messages.append((time.time(), RESET[lang]))
         xdo("key", "alt+r")
         speech.quiet()
         heard = speech.take()
@@ -460,10 +548,14 @@ def main():
         # Orca 43 presents the alert as it opens. Orca 48 now and then presents only the OK
         # button, when the button's focus reaches it before the window's activation; the
         # prompt is never said twice.
+        prompt = WARNING[lang]
         if orca_version() < (45,):
-            expect(said.count("请正确输入") == 1, "the warning is spoken, once", heard)
+            expect(said.count(prompt) == 1, "the warning is spoken, once, in the desktop's "
+                   "language", heard)
         else:
-            expect(said.count("请正确输入") <= 1, "the warning is never spoken twice", heard)
+            expect(said.count(prompt) <= 1, "the warning is never spoken twice", heard)
+        expect(said.find(WRONG[lang]) < said.find(prompt) or prompt not in said,
+               "the key that brought the warning is named before it", heard)
         xdo("key", "Return")
         speech.quiet()
         heard = speech.take()
@@ -472,7 +564,9 @@ def main():
     debug = os.path.join(out, "orca-debug.out")
     if os.environ.get("RIDERAR_ORCA_DEBUG") == "1":
         stop_orca()
-        check_braille(steps, Braille(debug, datetime.now().strftime("%Y-%m-%d")))
+        braille = Braille(debug, datetime.now().strftime("%Y-%m-%d"))
+        check_braille(steps, braille)
+        check_messages(messages, braille)
     if failures:
         print(f"{len(failures)} failed; the logs are in {out}" if os.environ.get(
             "RIDERAR_HEARD_DIR") else f"{len(failures)} failed", flush=True)
