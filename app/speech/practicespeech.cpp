@@ -250,6 +250,14 @@ void PracticeSpeech::keystrokeInterrupted(const PracticeMoment &now)
     m_passageBefore = now.passageNumber;
 }
 
+bool PracticeSpeech::sayWarning(const QString &words, bool chinese)
+{
+    if (!isSpeaking() || !m_output->presentation().speech)
+        return false;
+    say(Lane::Cue, words, chinese, SpeechPriority::Important);
+    return true;
+}
+
 QList<QChar> PracticeSpeech::missedBy(const PracticeMoment &now, bool newPassage) const
 {
     const auto size = static_cast<int>(m_passageText.size());

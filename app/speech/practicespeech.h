@@ -87,6 +87,10 @@ public:
     /// The keystroke brings up something that takes the focus (the warning) before it has been
     /// handled: what it did is said now, before the screen reader reads what came up.
     void keystrokeInterrupted(const PracticeMoment &now);
+    /// A warning came up with these words: they are said where no key cuts them, after what
+    /// the key that brought it did. False where nothing is said (no screen reader, or its
+    /// speech off), so that the window leaves them to the screen reader.
+    bool sayWarning(const QString &words, bool chinese);
     /// The keystroke has been handled, nested ones included: says what it made due.
     void keystrokeEnded(const PracticeMoment &now);
     /// A new passage, with its first line and its first character.

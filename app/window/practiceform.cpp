@@ -596,13 +596,23 @@ void PracticeForm::showMessageBox(const Text &prompt, const Text &title, int)
     m_speech->keystrokeInterrupted(moment());
     QMessageBox box(QMessageBox::NoIcon, qText(title), lines, QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("WarningBox"));
-    // The prompt reaches a screen reader as the alert's description, which every Orca reads when
-    // the alert opens, with how to close it; Orca 48 cannot find the label's text itself in this
-    // toolkit's tree, and Orca 43 would read the label as well as the description, so the label
-    // is not named twice.
-    box.setAccessibleName(m_chineseWords ? qText(title) : qText(warningEnglishName));
-    box.setAccessibleDescription((m_chineseWords ? lines : qText(warningEnglishPrompt)) + u' ' +
-                                 said(warningClosing, m_chineseWords));
+    // The words for a screen reader, in the desktop's language, with how to close the box. The
+    // program says them where no key cuts them; the screen reader, which a key cuts, reads the
+    // title alone then. Where the program says nothing, they are the alert's description, which
+    // every Orca reads as it opens; and with the screen reader's speech off, part of its name,
+    // which a braille display shows with the button that has the focus. Orca 48 cannot find the
+    // label's text itself in this toolkit's tree, and Orca 43 would read the label as well, so
+    // the label is not named twice.
+    const QString words =
+        (m_chineseWords ? shown.simplified().remove(u' ') : qText(warningEnglishPrompt)) + u' ' +
+        said(warningClosing, m_chineseWords);
+    QString name = m_chineseWords ? qText(title) : qText(warningEnglishName);
+    const bool said = m_speech->sayWarning(words, m_chineseWords);
+    if (!said && m_speech->isSpeaking())
+        name += u' ' + words;
+    else if (!said)
+        box.setAccessibleDescription(words);
+    box.setAccessibleName(name);
     if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
         label->setAccessibleName(QStringLiteral(" "));
     box.setTextFormat(Qt::PlainText);

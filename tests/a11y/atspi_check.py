@@ -36,8 +36,6 @@ BUTTONS = ["< 开始新练习(S) >", "<  练习成绩复位(R)  >", "<  退出�
 OPTIONS = ["初级", "中级", "高级"]
 FRAMES = ["在下面输入您上面看到的正确单词...", "难易度"]
 
-# The title bar shows the title, 49 blanks and an address; a screen reader is told the title.
-WINDOW = "Riderar指法练习"
 
 
 def desktop_is_chinese():
@@ -55,6 +53,9 @@ WORDS = ({"passage": "短文", "echo": "您的输入", "stopwatch": "秒表",
           "upper enter": "Enter 键的上半部分"} if desktop_is_chinese()
          else {"passage": "Passage", "echo": "What you typed", "stopwatch": "Stopwatch",
                "upper enter": "Upper part of the Enter key"})
+# The title bar shows the title, 49 blanks and an address; a screen reader is told the title,
+# in English on an English desktop, whose voice could not say it.
+WINDOW = "Riderar指法练习" if desktop_is_chinese() else "Riderar typing practice"
 # Roles that a user reaches and that must therefore be named.
 INTERACTIVE = {"push button", "radio button", "text", "image", "label"}
 # AT-SPI 2.56 renamed the push button role "button"; the role is the same one.
@@ -188,12 +189,15 @@ def score_name(app, caption):
 
 
 def passage_text(app):
+    """The passage in the passage box; before one is shown, the box tells a screen reader how
+    to start (with Alt+S, which no passage holds), and this is empty."""
     app.clear_cache()
     for node in tree(app):
         accessible = node.accessible
         if node.role == "text" and "Text" in accessible.get_interfaces():
             # Through the interface: in AT-SPI 2.56, Accessible.get_text is another, older call.
-            return Atspi.Text.get_text(accessible, 0, Atspi.Text.get_character_count(accessible))
+            text = Atspi.Text.get_text(accessible, 0, Atspi.Text.get_character_count(accessible))
+            return "" if "Alt+S" in text else text
     return ""
 
 

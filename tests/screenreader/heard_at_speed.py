@@ -161,9 +161,12 @@ def judge(plan, sent, text, start, messages, lang):
     # Stale: a message that names the character the learner has just typed past, begun after
     # the key that did had reached the program. Where the character now due is the same, the
     # two cannot be told apart.
-    for m in program:
+    for i, m in enumerate(program):
         typed = [k for k in range(len(sent)) if sent[k] <= m["begin"]]
         if not typed or WRONG[lang] in m["text"]:
+            continue
+        # A missed capital, said after "wrong" in a message of its own, is part of the cue.
+        if i > 0 and program[i - 1]["text"] == WRONG[lang] and len(m["text"]) == 1:
             continue
         k = typed[-1]
         if m["begin"] < sent[k] + IN_FLIGHT:

@@ -236,6 +236,27 @@ TEST_P(PracticeSpeechTest, WhatIsSaidAlsoGoesToBrailleAsTheScreenReaderIsSet)
     EXPECT_TRUE(m_flashed.empty());
 }
 
+TEST_P(PracticeSpeechTest, TheWarningComesAfterTheKeyThatBroughtItWhereNoKeyCutsIt)
+{
+    m_speech->keystrokeBegins(at(3), u'x');
+    m_output.log.clear();
+    // The warning comes up inside the keystroke: what the key did is said at once.
+    m_speech->keystrokeInterrupted(at(4, 1));
+    EXPECT_TRUE(m_speech->sayWarning(QStringLiteral("Type what you see."), chinese()));
+    EXPECT_EQ(m_output.log, (Log{"say cue en important wrong space",
+                                 chinese() ? "say cue zh important Type what you see."
+                                           : "say cue en important Type what you see."}));
+    // Once it is closed, the keystroke ends with what is due, and the cue is not said again.
+    m_output.log.clear();
+    m_speech->keystrokeEnded(at(4, 1));
+    runFor(PracticeSpeech::echoWaitMs + PracticeSpeech::cueLeadMs + 60);
+    EXPECT_EQ(m_output.log, Log{"say hint en important b"});
+    // With the screen reader's speech off the program says nothing; the window gives the words
+    // to the screen reader instead.
+    m_output.shown.speech = false;
+    EXPECT_FALSE(m_speech->sayWarning(QStringLiteral("Type what you see."), chinese()));
+}
+
 TEST_P(PracticeSpeechTest, AKeyBeforeAnyPassageSaysHowToStart)
 {
     const Text none;
