@@ -137,9 +137,13 @@ def judge(plan, sent, text, start, messages, lang):
             counts["missed"][1] += 1
             if due.isupper():
                 # A capital is said at its raised pitch, after "wrong", in a message of its own.
-                cue = [m for m, n in zip(after, after[1:] + [None])
-                       if m["text"] == WRONG[lang] and n is not None and n["text"] == due]
-                heard = any(m["ended"] and after[after.index(m) + 1]["ended"] for m in cue)
+                # It may begin after the next key: no key cuts either.
+                pairs = list(zip(program, program[1:]))
+                cue = [(m, n) for m, n in pairs
+                       if begin <= m["begin"] < until and m["text"] == WRONG[lang]
+                       and n["text"] == due]
+                heard = any(m["ended"] and n["ended"] for m, n in cue)
+                cue = [m for pair in cue for m in pair]
             else:
                 cue = [m for m in after
                        if WRONG[lang] in m["text"] and names_character(m, due, names)]
