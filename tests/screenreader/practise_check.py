@@ -507,6 +507,40 @@ def main():
         expect(bool(rest) and rest[0][1] == name_of(nxt) and len(heard) <= 3,
                f"Enter: after Orca's echo, the next line's first character {nxt!r}", heard)
 
+        # 4b. Keys at the edges: Backspace names what is due again, and nothing wrong; a key
+        # that passes a character without typing it (Escape, or a sign on no key cap) names
+        # it as wrong, in speech and on the display.
+        for _ in range(3):
+            key(keysym(window.next_character()))
+            time.sleep(0.3)
+        speech.quiet()
+        speech.take()
+        sent = time.time()
+        xdo("key", "BackSpace")
+        speech.quiet()
+        heard = speech.take()
+        step(window, "Backspace")
+        nxt = window.next_character()
+        rest = after_echo(heard)
+        expect(bool(rest) and rest[0] == ("en", name_of(nxt))
+               and not any(text.startswith(WRONG[lang]) for _language, text in heard),
+               f"Backspace: the character now due, {nxt!r}, and nothing wrong", heard)
+        for edge in ("Escape", "question"):
+            passed = window.next_character()
+            sent = time.time()
+            xdo("key", edge)
+            speech.quiet()
+            heard = speech.take()
+            step(window, edge, within=FLASH_SECONDS + BRAILLE_SECONDS)
+            nxt = window.next_character()
+            said = [text for language, text in after_echo(heard) if language == "en"]
+            if edge == "question" and passed == "?":
+                continue  # the sign due, typed
+            cue = f"{WRONG[lang]} {name_of(passed)}"
+            expect(said[:1] == [cue] or said[:2] == [WRONG[lang], passed],
+                   f"{edge} where {passed!r} is due: {cue!r}, then the next character", heard)
+            messages.append((sent, cue))
+
         # 5. The scores and where the learner is on demand, then the reset.
         values = window.score_values()
         messages.append((time.time(), SCORES[lang]))
