@@ -13,7 +13,9 @@ inline constexpr int historySlotCount = 11; // only slots 0..7 take part in the 
 
 using PassageTable = std::array<std::array<Text, passageSlotCount>, levelCount>;
 
-/// Everything the practice engine knows between two events. The window owns exactly one; the
+/// What the practice engine knows of the practice between two events; the engine itself keeps
+/// only three flags about the events (its nesting, whether the window has closed, whether the
+/// warning came up in this event). The window owns exactly one; the
 /// engine's handlers read and write the fields directly. The fields keep the declaration order
 /// and the types the engine's arithmetic relies on: 16-bit positions, codes and choice numbers,
 /// single-precision counters holding whole numbers.
