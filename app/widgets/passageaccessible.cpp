@@ -152,11 +152,12 @@ std::pair<int, int> PassageAccessible::typingPiece(const QString &text, int offs
     int lineEnd = int(text.indexOf(u'\n', offset));
     if (lineEnd < 0)
         lineEnd = size;
-    // Pieces from the line's start, each as many whole words as fit, its spaces included; a
-    // word longer than a piece is cut. The last piece holds the line end, where Enter is due.
+    // Pieces from the line's start, each as many whole words as fit; a piece ends before a
+    // space, which begins the next, so that a cursor after a piece's last character means the
+    // line end, where Enter is due, and nothing else. A word longer than a piece is cut.
     int start = lineStart;
     while (lineEnd - start > brailleLineCells) {
-        int end = int(text.lastIndexOf(u' ', start + brailleLineCells - 1)) + 1;
+        int end = int(text.lastIndexOf(u' ', start + brailleLineCells));
         if (end <= start)
             end = start + brailleLineCells;
         if (offset < end)

@@ -12,7 +12,7 @@
 // time, and a screen reader pans it to keep the cursor in view: along a whole passage line that
 // would move the text under the learner's fingers at every key, with nothing of what follows
 // the cursor in view. So while the learner types, the line at the caret is given in pieces
-// that end between words and fit a small display with the name (brailleLineCells), each of
+// that end before a space and fit a small display with the name (brailleLineCells), each of
 // which stays still while the learner types through it, with the rest of the word always in
 // view. Where the learner moves the caret, lines are whole, as in any text box.
 
@@ -60,7 +60,7 @@ public:
     /// reader's marks after it on a display of 32 cells, the smallest in common use.
     static constexpr int brailleLineCells = 18;
     /// The piece of the line through \a offset in \a text that a braille display shows while
-    /// the learner types: [start, end), ending after a space or at the line's end.
+    /// the learner types: [start, end), ending before a space or at the line's end.
     static std::pair<int, int> typingPiece(const QString &text, int offset);
 
 private:

@@ -289,8 +289,9 @@ TEST_F(AccessibilityTest, WhileTypingTheLineAtTheCaretComesInStillPiecesThatKeep
         ASSERT_TRUE(start <= at && at <= end) << where;
         EXPECT_EQ(piece, shown.mid(start, end - start)) << where;
         EXPECT_LE(piece.size(), PassageAccessible::brailleLineCells) << where;
-        // It ends between words, or where the line does.
-        EXPECT_TRUE(end == lineEnd(at) || shown.at(end - 1) == u' ') << where;
+        // It ends before a space, or where the line does: a cursor after its last character
+        // is where Enter is due.
+        EXPECT_TRUE(end == lineEnd(at) || shown.at(end) == u' ') << where;
         // The rest of the word being typed is in it.
         int wordEnd = at;
         while (wordEnd < shown.size() && shown.at(wordEnd).isLetterOrNumber())
