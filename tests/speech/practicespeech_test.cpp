@@ -68,9 +68,10 @@ protected:
         m_saved = qgetenv("LANGUAGE");
         qputenv("LANGUAGE", GetParam());
         m_speech.emplace(m_output);
-        QObject::connect(&*m_speech, &PracticeSpeech::flashed, [this](const QString &text, int ms) {
-            m_flashed.push_back(text.toStdString() + " (" + std::to_string(ms) + " ms)");
-        });
+        QObject::connect(
+            &*m_speech, &PracticeSpeech::flashed, &*m_speech, [this](const QString &text, int ms) {
+                m_flashed.push_back(text.toStdString() + " (" + std::to_string(ms) + " ms)");
+            });
     }
     void TearDown() override { qputenv("LANGUAGE", m_saved); }
 
