@@ -267,6 +267,7 @@ class Braille:
 
     def __init__(self, path, day):
         self.shown = []  # (time, line, cursor index in the line)
+        self.visible = []  # (time, the cells that show)
         line = None
         with open(path, encoding="utf-8", errors="replace") as log:
             for text in log:
@@ -283,6 +284,7 @@ class Braille:
                     start = line.find(found.group(2))
                     if start >= 0:
                         self.shown.append((at, line, start + int(found.group(3)) - 1))
+                        self.visible.append((at, found.group(2)))
                     line = None
 
     def after(self, since, until):
@@ -319,6 +321,23 @@ def check_braille(steps, braille):
                + (f", after {1000 * (first_right[0] - at):.0f} ms" if first_right else ""),
                [("braille", f"{1000 * (e[0] - at):.0f} ms: {e[1]!r} cursor {e[2]}")
                 for e in shown[-4:]])
+
+
+def check_steadiness(steps, braille):
+    """Over the keys of the first line typed at a stretch: the text that shows on the display
+    moves at most once in ten keys (messages aside), and the rest of the word due is in view
+    after the cursor at each key (check_braille)."""
+    keys = [at for at, what, _line, _offset, within in steps if within is None and what != "F2"]
+    shown = []
+    for k, at in enumerate(keys):
+        until = keys[k + 1] if k + 1 < len(keys) else at + 1.0
+        last = [text for when, text in braille.visible if at <= when < until
+                and not text.startswith(("Passage wrong", "短文 wrong"))]
+        if last:
+            shown.append(last[-1])
+    moves = sum(1 for a, b in zip(shown, shown[1:]) if a != b)
+    expect(len(shown) >= 20 and moves * 10 <= len(shown),
+           f"braille: the text moved {moves} times in {len(shown)} keys, at most once in ten")
 
 
 def check_messages(messages, braille):
@@ -555,6 +574,8 @@ def main():
         text, at = window.text(), window.position()
         word = re.match(r"[A-Za-z0-9']*", text[at:]).group(0)
         line = text[text.rfind("\n", 0, at) + 1:text.find("\n", at)]
+        # On the display: the word as written (or the name of what is due), then the line.
+        messages.append((time.time(), f"{word or name_of(text[at])} / {line[:10]}"))
         xdo("key", "F3")
         speech.quiet()
         heard = speech.take()
@@ -600,6 +621,7 @@ def main():
         stop_orca()
         braille = Braille(debug, datetime.now().strftime("%Y-%m-%d"))
         check_braille(steps, braille)
+        check_steadiness(steps, braille)
         check_messages(messages, braille)
     if failures:
         print(f"{len(failures)} failed; the logs are in {out}" if os.environ.get(
