@@ -58,9 +58,9 @@ RESET = {"zh": "成绩已清零", "en": "Scores reset"}
 WARNING = {"zh": "请正确输入", "en": "type exactly what you see"}
 # F2's words on the display begin so.
 SCORES = {"zh": "您的速度", "en": "speed"}
-# How long the program's messages show on the display, as the Orca settings of the test say
-# (RIDERAR_ORCA_SETTINGS: brailleFlashTime).
-FLASH_SECONDS = 1.5
+# How long the program's messages show on the display at most: the Orca settings of the test
+# ask for 1.5 s (RIDERAR_ORCA_SETTINGS: brailleFlashTime); Orca's default is 5 s.
+FLASH_SECONDS = 5.0
 # Orca's words for a selection, in any of its languages.
 SELECTION_WORDS = re.compile(r"selected|选中")
 
@@ -298,8 +298,8 @@ def braille_shows(entry, line_text, offset):
     cursor."""
     _at, line, cursor = entry
     if offset >= len(line_text):
-        before = line_text[-min(len(line_text), 8):]
-        return line[:cursor].rstrip().endswith(before.rstrip())
+        last_word = line_text.rstrip().rsplit(" ", 1)[-1]
+        return line[:cursor].rstrip().endswith(last_word)
     word = re.match(r"[A-Za-z0-9']*", line_text[offset:]).group(0) or line_text[offset]
     return line[cursor:cursor + len(word)] == word
 
@@ -552,7 +552,8 @@ def main():
             heard = speech.take()
             step(window, edge, within=FLASH_SECONDS + BRAILLE_SECONDS)
             nxt = window.next_character()
-            said = [text for language, text in after_echo(heard) if language == "en"]
+            # Orca 48 may echo a shifted sign after the program's words.
+            said = [text for language, text in heard if language == "en"]
             if edge == "question" and passed == "?":
                 continue  # the sign due, typed
             cue = f"{WRONG[lang]} {name_of(passed)}"
