@@ -83,10 +83,11 @@ def after_echo(heard):
     echoed = 0
     while echoed < len(heard) and not from_program(heard[echoed]):
         echoed += 1
-    if echoed == 0 and all(from_program(line) for line in heard):
-        # Orca said nothing of the key in time (a loaded machine delays its echo past the
-        # step): the program's words are all there is to judge.
-        return heard
+    if echoed == 0 and any(from_program(line) for line in heard):
+        # Orca said nothing of the key before the program's words (a loaded machine, or Orca 48
+        # reading a shifted key from the X server, delays its echo): the program's words are
+        # what there is to judge.
+        return [line for line in heard if from_program(line)]
     return heard[echoed:] if echoed > 0 else []
 
 
