@@ -2,7 +2,8 @@
 # Builds the Debian packages as `scripts/dev package` builds them (scripts/build-package: from
 # debian/, with dpkg-buildpackage; lintian must pass them), unpacks the program's package into a
 # scratch folder and checks that what a desktop and a distribution need is there and valid; then
-# starts the unpacked program offscreen and lets it run for a while.
+# starts the unpacked program offscreen and lets it run for a while, and under a headless X
+# server opens its window and ends it with its exit key.
 #   unpack_test.sh APP_ID
 # Exits 77 (skipped) where the package's build dependencies or lintian are not installed.
 set -euo pipefail
@@ -140,4 +141,8 @@ status=0
 timeout 3 "$root/usr/bin/riderar-typing" 2>"$scratch/stderr" || status=$?
 [ "$status" -eq 124 ] || fail "the unpacked program ended with status $status"
 [ ! -s "$scratch/stderr" ] || fail "the unpacked program printed: $(cat "$scratch/stderr")"
-echo "package $(basename "$deb") unpacks, validates and starts"
+
+# Under an X server: its window comes up, and its exit key ends it cleanly.
+"$source_dir/tests/package/opens_window_test.sh" "$root/usr/bin/riderar-typing" ||
+    fail "the unpacked program under an X server"
+echo "package $(basename "$deb") unpacks, validates, starts and ends"
