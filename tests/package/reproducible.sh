@@ -15,6 +15,10 @@ copy="$scratch/another/depth/riderar-typing-second-build"
 
 log() { echo "reproducible: $*"; }
 
+# The other of a desktop account's umask and root's, whichever this runs under.
+second_umask=0022
+[ "$(umask)" != 0022 ] || second_umask=0002
+
 # as_root COMMAND...: root's commands for the other user's folder.
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -29,7 +33,8 @@ trap clean_up EXIT
 
 # The tree as the second build takes it. With git, a clone of the commit, which must then be
 # the whole tree: a change not committed would be in the first build alone. Without git (a
-# source package's tree) a copy of the files, under umask 0022, the builds left out.
+# source package's tree) a copy of the files, the builds left out; either under the second
+# build's umask.
 copy_tree() {
     if command -v git >/dev/null && [ "$(git rev-parse --show-toplevel 2>/dev/null)" -ef . ]; then
         if [ -n "$(git status --porcelain)" ]; then
@@ -37,9 +42,9 @@ copy_tree() {
             git status --short >&2
             exit 1
         fi
-        git clone --quiet --no-hardlinks . "$copy"
+        (umask "$second_umask" && git clone --quiet --no-hardlinks . "$copy")
     else
-        (umask 0022 && mkdir -p "$copy" && tar -c --exclude=./build --exclude=./.git -f - . |
+        (umask "$second_umask" && mkdir -p "$copy" && tar -c --exclude=./build --exclude=./.git -f - . |
             tar -x -C "$copy" -f -)
     fi
     as_root chown -R "$other_user:" "$scratch"
@@ -48,7 +53,8 @@ copy_tree() {
 }
 
 second_build() {
-    local command='umask 0022 && cd "$1" && DEB_BUILD_OPTIONS=nocheck scripts/dev package'
+    # shellcheck disable=SC2016 # $1 expands in the other user's shell
+    local command="umask $second_umask && "'cd "$1" && DEB_BUILD_OPTIONS=nocheck scripts/dev package'
     as_root runuser -u "$other_user" -- env -i PATH="$PATH" HOME="$scratch" TZ=CST-8 LANG=C \
         bash -c "$command" - "$copy"
 }
@@ -71,7 +77,7 @@ compare() {
 log "first build: as $(id -un), umask $(umask), TZ=UTC0, in $PWD"
 TZ=UTC0 scripts/dev package
 copy_tree
-log "second build: as $other_user, umask 0022, TZ=CST-8, LANG=C, nocheck, in $copy"
+log "second build: as $other_user, umask $second_umask, TZ=CST-8, LANG=C, nocheck, in $copy"
 second_build
 compare
 log "the two builds' packages are alike, byte for byte"
