@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build tree, unpacks it into a scratch folder and checks what
-# a desktop and a distribution need is there and valid, and that lintian passes it where it is
-# installed; then starts the unpacked program offscreen and lets it run for a while.
-#   unpack_test.sh BUILD_DIR APP_ID
+# Builds the Debian packages as `scripts/dev package` builds them (scripts/build-package: from
+# debian/, with dpkg-buildpackage; lintian must pass them), unpacks the program's package into a
+# scratch folder and checks that what a desktop and a distribution need is there and valid; then
+# starts the unpacked program offscreen and lets it run for a while, and under a headless X
+# server opens its window and ends it with its exit key.
+#   unpack_test.sh APP_ID
+# Exits 77 (skipped) where the package's build dependencies or lintian are not installed.
 set -euo pipefail
-build_dir=$1
-app_id=$2
+app_id=$1
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$scratch/out" >/dev/null
-deb=$(ls "$scratch"/out/*.deb)
+skip() { echo "SKIP: $*" >&2; exit 77; }
+command -v lintian >/dev/null || skip "lintian is not installed"
+(cd "$source_dir" && dpkg-checkbuilddeps) || skip "the package's build dependencies are missing"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The suite this runs in runs the tests already: the package's build leaves them out.
+DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" \
+    "$source_dir/scripts/build-package" "$scratch/out" >"$scratch/package.log" 2>&1 ||
+    fail "scripts/build-package: $(cat "$scratch/package.log")"
+deb=$(ls "$scratch"/out/riderar-typing_*.deb)
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6gui6 fonts-wqy-microhei; do
@@ -92,28 +101,39 @@ fi
 echo "appstreamcli $appstream_version:" \
     "$(grep -v '^[[:space:]]*$' "$scratch/appstream" | tail -n 1)"
 
-# A packager's homepage: named in the catalogue entry and the package, and no override.
-source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# A packager's homepage, set in debian/control: the package names it, its catalogue entry too,
+# and the build installs no override. Configuring the unpacked source package shows it.
 homepage_url="https://riderar.invalid/typing?a=1&b=2"
-cmake -S "$source_dir" -B "$scratch/homepage" -G Ninja -DRIDERAR_BUILD_TESTS=OFF \
-    -DRIDERAR_BUILD_BENCH=OFF -DRIDERAR_HOMEPAGE="$homepage_url" >"$scratch/homepage.log" 2>&1 ||
+homepage_tree="$scratch/homepage"
+dpkg-source -q --extract "$(ls "$scratch"/out/riderar-typing_*.dsc)" "$homepage_tree" >/dev/null
+sed -i "/^Maintainer:/a Homepage: $homepage_url" "$homepage_tree/debian/control"
+(cd "$homepage_tree" && dpkg-gencontrol -O 2>/dev/null) >"$scratch/homepage.control" ||
+    fail "dpkg-gencontrol with a homepage"
+grep -qxF "Homepage: $homepage_url" "$scratch/homepage.control" ||
+    fail "the package has no Homepage field: $(cat "$scratch/homepage.control")"
+(cd "$homepage_tree" && debian/rules override_dh_auto_configure) >"$scratch/homepage.log" 2>&1 ||
     fail "configuring with a homepage: $(tail -n 20 "$scratch/homepage.log")"
-configured="$scratch/homepage/app/$app_id.metainfo.xml"
+configured="$homepage_tree/debian/build/app/$app_id.metainfo.xml"
 grep -qF "<url type=\"homepage\">${homepage_url//&/&amp;}</url>" "$configured" ||
     fail "the catalogue entry does not name the homepage it was given"
 appstreamcli validate --no-net "$configured" >"$scratch/appstream" 2>&1 ||
     fail "with a homepage, appstreamcli validate: $(cat "$scratch/appstream")"
-grep -qF "set(CPACK_DEBIAN_PACKAGE_HOMEPAGE \"$homepage_url\")" "$scratch/homepage/CPackConfig.cmake" ||
-    fail "the package has no Homepage field"
-! grep -q lintian "$scratch/homepage/app/cmake_install.cmake" ||
+! grep -q lintian "$homepage_tree/debian/build/app/cmake_install.cmake" ||
     fail "with a homepage, the package still installs a lintian override"
 
-if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 ||
-        fail "lintian: $(cat "$scratch/lintian")"
-else
-    echo "lintian is not installed: not run"
-fi
+# The program's version, the catalogue entry's latest release and the package's are one.
+package_version=$(dpkg-deb -f "$deb" Version)
+cmake_version=$(sed -n 's/^project(riderar_typing VERSION \([^ ]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
+[ "$cmake_version" == "$package_version" ] ||
+    fail "CMakeLists.txt at $cmake_version, the package at $package_version"
+release_version=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d '"' -f 2)
+[ "$release_version" == "$package_version" ] ||
+    fail "the catalogue entry's latest release is $release_version, the package's $package_version"
+
+# lintian checked the packages in scripts/build-package above, which failed if it found an
+# error or a warning; that it ran is in its output.
+grep -q '\.changes: lintian passed$' "$scratch/package.log" ||
+    fail "lintian did not pass the packages: $(cat "$scratch/package.log")"
 
 # Still running after three seconds, and silent: it started.
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch"
@@ -121,4 +141,8 @@ status=0
 timeout 3 "$root/usr/bin/riderar-typing" 2>"$scratch/stderr" || status=$?
 [ "$status" -eq 124 ] || fail "the unpacked program ended with status $status"
 [ ! -s "$scratch/stderr" ] || fail "the unpacked program printed: $(cat "$scratch/stderr")"
-echo "package $(basename "$deb") unpacks, validates and starts"
+
+# Under an X server: its window comes up, and its exit key ends it cleanly.
+"$source_dir/tests/package/opens_window_test.sh" "$root/usr/bin/riderar-typing" ||
+    fail "the unpacked program under an X server"
+echo "package $(basename "$deb") unpacks, validates, starts and ends"
