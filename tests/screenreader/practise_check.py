@@ -433,6 +433,16 @@ def main():
         steps.append((sent, what, text[start:end if end >= 0 else len(text)], at - start,
                       within))
 
+    def press(name, what, within=BRAILLE_SECONDS):
+        """A key whose braille is checked: what was said after it, once all is quiet."""
+        nonlocal sent
+        sent = time.time()
+        xdo("key", name)
+        speech.quiet()
+        heard = speech.take()
+        step(window, what, within)
+        return heard
+
     def key(name):
         """A key whose braille is not checked; it ends the time of the one before."""
         steps.append((time.time(), name, "", 0, None))
@@ -517,11 +527,7 @@ def main():
         texts = [text for _language, text in heard]
         expect(bool(texts) and texts[-1] == names["\n"] and heard[-1][0] == "en",
                f"line end: the last thing said is {names[chr(10)]!r}", heard)
-        sent = time.time()
-        xdo("key", "Return")
-        speech.quiet()
-        heard = speech.take()
-        step(window, "Enter")
+        heard = press("Return", "Enter")
         nxt = window.next_character()
         rest = after_echo(heard)
         expect(bool(rest) and rest[0][1] == name_of(nxt) and len(heard) <= 3,
@@ -535,11 +541,7 @@ def main():
             time.sleep(0.3)
         speech.quiet()
         speech.take()
-        sent = time.time()
-        xdo("key", "BackSpace")
-        speech.quiet()
-        heard = speech.take()
-        step(window, "Backspace")
+        heard = press("BackSpace", "Backspace")
         nxt = window.next_character()
         rest = after_echo(heard)
         expect(bool(rest) and rest[0] == ("en", name_of(nxt))
@@ -547,11 +549,7 @@ def main():
                f"Backspace: the character now due, {nxt!r}, and nothing wrong", heard)
         for edge in ("Escape", "question"):
             passed = window.next_character()
-            sent = time.time()
-            xdo("key", edge)
-            speech.quiet()
-            heard = speech.take()
-            step(window, edge, within=FLASH_SECONDS + BRAILLE_SECONDS)
+            heard = press(edge, edge, within=FLASH_SECONDS + BRAILLE_SECONDS)
             nxt = window.next_character()
             # Orca 48 may echo a shifted sign after the program's words.
             said = [text for language, text in heard if language == "en"]
