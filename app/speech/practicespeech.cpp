@@ -194,7 +194,7 @@ void PracticeSpeech::sendCuesDropHints()
     m_output->cancelUnlessSaying(Lane::LineEnd);
 }
 
-void PracticeSpeech::keystrokeBegins(const PracticeMoment &now, char16_t key)
+void PracticeSpeech::rememberStart(const PracticeMoment &now, char16_t key)
 {
     m_key = key;
     m_passageText = now.passage ? *now.passage : Text();
@@ -202,6 +202,11 @@ void PracticeSpeech::keystrokeBegins(const PracticeMoment &now, char16_t key)
     m_due = characterAt(now);
     m_wrongBefore = now.wrongCount;
     m_passageBefore = now.passageNumber;
+}
+
+void PracticeSpeech::keystrokeBegins(const PracticeMoment &now, char16_t key)
+{
+    rememberStart(now, key);
     if (isSpeaking())
         sendCuesDropHints();
 }
@@ -242,12 +247,7 @@ void PracticeSpeech::keystrokeInterrupted(const PracticeMoment &now)
     }
     handOver();
     // The rest of the keystroke starts from here: once it ends, only what is due is said.
-    m_key = 0;
-    m_passageText = now.passage ? *now.passage : Text();
-    m_positionBefore = now.position;
-    m_due = characterAt(now);
-    m_wrongBefore = now.wrongCount;
-    m_passageBefore = now.passageNumber;
+    rememberStart(now, 0);
 }
 
 bool PracticeSpeech::sayWarning(const QString &words, bool chinese)

@@ -142,6 +142,8 @@ private:
     /// What the keystroke passed without typing it, in passage order.
     QList<QChar> missedBy(const PracticeMoment &now, bool newPassage) const;
     void flash(const QString &text);
+    /// Where a keystroke of \a key (0: none to judge) starts from, for what it did.
+    void rememberStart(const PracticeMoment &now, char16_t key);
     /// The common start of everything asked for: nothing without a screen reader; the voice
     /// read again; what still waits for the keystroke before sent or dropped.
     bool beginAsked();
