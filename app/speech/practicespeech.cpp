@@ -1,10 +1,12 @@
 #include "practicespeech.h"
 
 #include "desktoplanguage.h"
+#include "fingers.h"
 #include "qtext.h"
 #include "screenreaderspeech.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <utility>
 
@@ -65,18 +67,36 @@ constexpr CharacterName characterNames[] = {
 // word (错) takes as long as the English word with the name after it.
 constexpr std::u16string_view wrongKey = u"wrong";
 
-// The program's own words, Chinese and English.
-struct Phrase
-{
-    std::u16string_view chinese;
-    std::u16string_view english;
-};
 constexpr Phrase newPassage{u"新短文", u"New passage"};
 constexpr Phrase scoresResetPhrase{u"成绩已清零", u"Scores reset"};
 // A key typed before any passage is shown.
 constexpr Phrase startPhrase{u"按 Alt+S 开始练习", u"Press Alt+S to start"};
 // Between the scores said on F2.
 constexpr Phrase scoreSeparator{u"，", u", "};
+// Between the new passage's words and its first line on a braille display.
+constexpr Phrase newPassageColon{u"：", u": "};
+// The fingers, in the order of Finger.
+constexpr std::array<Phrase, fingerCount> fingerNames{{
+    {u"左手小指", u"left little finger"},
+    {u"左手无名指", u"left ring finger"},
+    {u"左手中指", u"left middle finger"},
+    {u"左手食指", u"left index finger"},
+    {u"拇指", u"thumb"},
+    {u"右手食指", u"right index finger"},
+    {u"右手中指", u"right middle finger"},
+    {u"右手无名指", u"right ring finger"},
+    {u"右手小指", u"right little finger"},
+}};
+// Shift held by %1 while %2 types the key; the keyboard's key is labelled Shift in either
+// language.
+constexpr Phrase shiftedFingers{u"%1按住 Shift，%2", u"%1 on Shift, %2"};
+
+// The keys that say something on their own, and what each says.
+constexpr std::array<PracticeSpeech::SpokenKey, 3> spokenKeyTable{{
+    {Qt::Key_F2, &PracticeSpeech::sayScores},
+    {Qt::Key_F3, &PracticeSpeech::sayWhereYouAre},
+    {Qt::Key_F4, &PracticeSpeech::sayFinger},
+}};
 
 // The character at a passage position; the passage breaks its lines with CR LF, and either half
 // stands for the line end. Null past the end.
@@ -218,8 +238,7 @@ void PracticeSpeech::keystrokeEnded(const PracticeMoment &now)
     if (!now.passage || now.passage->empty()) {
         // Typed before a start: the engine takes no key yet.
         m_output->refreshVoice();
-        announceOwn(startPhrase.chinese, startPhrase.english);
-        flash(howToStart(m_chinese));
+        announceOwn(startPhrase);
         return;
     }
     const bool newPassage = now.passageNumber != m_passageBefore;
@@ -325,7 +344,7 @@ void PracticeSpeech::flash(const QString &text)
 
 QString PracticeSpeech::howToStart(bool chinese)
 {
-    return qText(chinese ? startPhrase.chinese : startPhrase.english);
+    return startPhrase.in(chinese);
 }
 
 void PracticeSpeech::sayNext(const PracticeMoment &now)
@@ -344,9 +363,11 @@ void PracticeSpeech::announce(const QString &text, bool chinese, bool raisedPitc
     sayAfterEcho({Lane::Hint, text, chinese, SpeechPriority::Message, raisedPitch});
 }
 
-void PracticeSpeech::announceOwn(std::u16string_view chinese, std::u16string_view english)
+void PracticeSpeech::announceOwn(const Phrase &phrase)
 {
-    announce(qText(m_chinese ? chinese : english), m_chinese);
+    const QString words = phrase.in(m_chinese);
+    announce(words, m_chinese);
+    flash(words);
 }
 
 bool PracticeSpeech::beginAsked()
@@ -364,22 +385,21 @@ void PracticeSpeech::passageStarted(const PracticeMoment &now)
         return;
     const QString passage = QString::fromStdU16String(*now.passage);
     const qsizetype lineEnd = passage.indexOf(u'\r');
-    announceOwn(newPassage.chinese, newPassage.english);
-    announce(lineEnd < 0 ? passage : passage.left(lineEnd), false);
+    const QString firstLine = lineEnd < 0 ? passage : passage.left(lineEnd);
+    announce(newPassage.in(m_chinese), m_chinese);
+    announce(firstLine, false);
     const QChar first = characterAt(now);
     announce(nameOf(first), false, first.isUpper());
     // On the display with the start of its first line, to be read at once; the line with its
     // cursor follows.
-    flash(qText(m_chinese ? newPassage.chinese : newPassage.english) +
-          qText(m_chinese ? u"：" : u": ") + (lineEnd < 0 ? passage : passage.left(lineEnd)));
+    flash(newPassage.in(m_chinese) + newPassageColon.in(m_chinese) + firstLine);
 }
 
 void PracticeSpeech::scoresReset()
 {
     if (!beginAsked())
         return;
-    announceOwn(scoresResetPhrase.chinese, scoresResetPhrase.english);
-    flash(qText(m_chinese ? scoresResetPhrase.chinese : scoresResetPhrase.english));
+    announceOwn(scoresResetPhrase);
 }
 
 QString PracticeSpeech::wordsFor(const ShownScore &score, bool chinese)
@@ -391,21 +411,26 @@ QString PracticeSpeech::wordsFor(const ShownScore &score, bool chinese)
     return score.caption + u' ' + score.value;
 }
 
-void PracticeSpeech::sayScores(const QList<ShownScore> &scores)
+std::span<const PracticeSpeech::SpokenKey> PracticeSpeech::spokenKeys()
+{
+    return spokenKeyTable;
+}
+
+void PracticeSpeech::sayScores(const Asked &asked)
 {
     if (!beginAsked())
         return;
     QStringList words;
-    for (const ShownScore &score : scores)
+    for (const ShownScore &score : asked.scores)
         words.append(wordsFor(score, m_chinese));
-    const QString said =
-        words.join(qText(m_chinese ? scoreSeparator.chinese : scoreSeparator.english));
+    const QString said = words.join(scoreSeparator.in(m_chinese));
     announce(said, m_chinese);
     flash(said);
 }
 
-void PracticeSpeech::sayWhereYouAre(const PracticeMoment &now)
+void PracticeSpeech::sayWhereYouAre(const Asked &asked)
 {
+    const PracticeMoment &now = asked.now;
     if (!now.passage || !beginAsked())
         return;
     const QString passage = QString::fromStdU16String(*now.passage);
@@ -429,6 +454,32 @@ void PracticeSpeech::sayWhereYouAre(const PracticeMoment &now)
     announce(line, false);
     // On the display the word as it is written, then the line.
     flash(word + QStringLiteral(" / ") + line);
+}
+
+QString PracticeSpeech::fingerWords(QChar character, bool chinese)
+{
+    const std::optional<Fingering> fingering = fingeringOf(character.unicode());
+    if (!fingering)
+        return {};
+    const auto name = [chinese](Finger finger) {
+        return fingerNames[static_cast<std::size_t>(finger)].in(chinese);
+    };
+    if (!fingering->shift)
+        return name(fingering->finger);
+    return shiftedFingers.in(chinese).arg(name(*fingering->shift), name(fingering->finger));
+}
+
+void PracticeSpeech::sayFinger(const Asked &asked)
+{
+    if (!beginAsked())
+        return;
+    // Before a passage is shown there is nothing to type but Alt+S.
+    const QChar next = characterAt(asked.now);
+    const QString words = next.isNull() ? howToStart(m_chinese) : fingerWords(next, m_chinese);
+    if (words.isEmpty())
+        return;
+    announce(words, m_chinese);
+    flash(words);
 }
 
 } // namespace riderar

@@ -9,8 +9,9 @@
 // - after a wrong key, or a key that passed characters without typing them, that it was wrong
 //   and what was passed, then the next character; after Backspace, the character now due;
 // - where a line ends, Enter;
-// - a new passage with its first line; the reset; the scores (F2); where the learner is, the
-//   rest of the word and the line (F3).
+// - a new passage with its first line; the reset;
+// - on a key of its own (spokenKeys()): the scores (F2); where the learner is, the rest of the
+//   word and the line (F3); the fingers for the next character (F4).
 // What must be heard however fast the learner types (a wrong key, a line end) goes where no
 // keystroke cuts it. The program's own words follow the desktop's language, Chinese or English;
 // the passage's characters, their names and its lines are English, and each piece of speech
@@ -19,6 +20,8 @@
 // (flashed()), for a learner who reads rather than hears; with the screen reader's speech off
 // nothing is said, and the display gets it all.
 
+#include "phrase.h"
+#include "practicecontrols.h"
 #include "speechoutput.h"
 #include "text.h"
 
@@ -27,6 +30,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -53,7 +57,24 @@ public:
         QString caption;
         QString value;
         std::u16string_view english;
+        ScoreDisplay display = ScoreDisplay::WordsPerMin;
     };
+
+    /// What the window shows when the learner asks with a key of its own: where the practice
+    /// stands, and the scores in the order F2 says them.
+    struct Asked
+    {
+        PracticeMoment now;
+        QList<ShownScore> scores;
+    };
+    /// A key of its own that the learner presses anywhere in the window, and what it says.
+    struct SpokenKey
+    {
+        int key; ///< a Qt::Key
+        void (PracticeSpeech::*say)(const Asked &);
+    };
+    /// Every key that says something on its own, which the window makes its shortcuts from.
+    static std::span<const SpokenKey> spokenKeys();
 
     /// Speaks through the screen reader's speech server while a screen reader runs.
     explicit PracticeSpeech(QObject *parent = nullptr);
@@ -96,14 +117,18 @@ public:
     /// A new passage, with its first line and its first character.
     void passageStarted(const PracticeMoment &now);
     void scoresReset();
-    /// The scores in the order given, in one message.
-    void sayScores(const QList<ShownScore> &scores);
+    /// F2: the scores in the order given, in one message.
+    void sayScores(const Asked &asked);
     /// How a score is said: in Chinese, its caption and its value, a unit in the caption ("%")
     /// after the value; in English, its own words.
     static QString wordsFor(const ShownScore &score, bool chinese);
-    /// Where the learner is: the rest of the word being typed, spelt, or the next character,
-    /// and then the line.
-    void sayWhereYouAre(const PracticeMoment &now);
+    /// F3: where the learner is: the rest of the word being typed, spelt, or the next
+    /// character, and then the line.
+    void sayWhereYouAre(const Asked &asked);
+    /// F4: the finger for the next character, with the one on Shift first where Shift is held.
+    void sayFinger(const Asked &asked);
+    /// How the fingers for \a character are said; empty where no key types it.
+    static QString fingerWords(QChar character, bool chinese);
 
     /// What a key typed before any passage is shown brings: how to start one.
     static QString howToStart(bool chinese);
@@ -136,7 +161,8 @@ private:
     /// Sends the cues still waiting for the echo at once, and cuts every hint short.
     void sendCuesDropHints();
     void announce(const QString &text, bool chinese, bool raisedPitch = false);
-    void announceOwn(std::u16string_view chinese, std::u16string_view english);
+    /// The program's own words, said and shown in the desktop's language.
+    void announceOwn(const Phrase &phrase);
     void sayNext(const PracticeMoment &now);
     void sayMissed(const QList<QChar> &missed);
     /// What the keystroke passed without typing it, in passage order.

@@ -82,7 +82,9 @@ enum class ControlKind : std::uint8_t
     Echo,
     Timer,
     OptionButton,
-    PushButton,
+    StartButton, ///< the push button that starts a new passage
+    ResetButton, ///< the push button that resets the scores
+    ExitButton,  ///< the push button that ends the program
     Label,
     Picture
 };
@@ -127,9 +129,9 @@ inline constexpr std::array<ControlSpec, 16> controlSpecs{{
     {"Level(0)",         ControlKind::OptionButton, "Frame5",     120,  240,  855,  255, "初级",                     navy,                white,            FontChoice::Window,        Plain,                   81},
     {"Level(1)",         ControlKind::OptionButton, "Frame5",    1000,  240,  855,  255, "中级",                     navy,                white,            FontChoice::Window,        Selected,                82},
     {"Level(2)",         ControlKind::OptionButton, "Frame5",    2040,  240,  855,  255, "高级",                     navy,                white,            FontChoice::Window,        Plain,                   83},
-    {"PickRandomWords",  ControlKind::PushButton,   "Frame4",     120,  940, 3030,  500, "< 开始新练习(&S) >",       lightGrey,           buttonTextColour, FontChoice::Window,        Plain,                   84},
-    {"ResetScore",       ControlKind::PushButton,   "Frame4",     120, 1475, 3030,  500, "<  练习成绩复位(&R)  >",   lightGrey,           buttonTextColour, FontChoice::Window,        Plain,                   97},
-    {"ExitProgram",      ControlKind::PushButton,   "Frame4",     120, 2000, 3030,  500, "<  退出程序(&E) >",        lightGrey,           buttonTextColour, FontChoice::Window,        Plain,                   88},
+    {"PickRandomWords",  ControlKind::StartButton,  "Frame4",     120,  940, 3030,  500, "< 开始新练习(&S) >",       lightGrey,           buttonTextColour, FontChoice::Window,        Plain,                   84},
+    {"ResetScore",       ControlKind::ResetButton,  "Frame4",     120, 1475, 3030,  500, "<  练习成绩复位(&R)  >",   lightGrey,           buttonTextColour, FontChoice::Window,        Plain,                   97},
+    {"ExitProgram",      ControlKind::ExitButton,   "Frame4",     120, 2000, 3030,  500, "<  退出程序(&E) >",        lightGrey,           buttonTextColour, FontChoice::Window,        Plain,                   88},
     {"ShowWordsPerMin",  ControlKind::Label,        "Frame6(0)",  120,  240, 1215,  495, "0",                        rgb(255, 0, 0),      navy,             FontChoice::SansSerif18,   Border | Centred,        89},
     {"Label2(0)",        ControlKind::Label,        "Frame6(0)", 1500,  300,  915,  435, "每分钟输入单词",           navy,                yellow,           FontChoice::Window,        Wrap,                    90},
     {"Picture1",         ControlKind::Picture,      "Frame6(0)", 2560,  120,  425,  420, ":/assets/stopwatch.png",   buttonFaceColour,    noColour,         FontChoice::Window,        Plain,                   99},

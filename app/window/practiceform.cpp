@@ -47,16 +47,11 @@ namespace {
 constexpr int minuteMilliseconds = 60000;
 
 // What a screen reader says of the controls whose captions do not tell it, in the desktop's
-// language: an English voice cannot say the Chinese words, and spells them out as characters.
-struct Wording
-{
-    std::u16string_view chinese;
-    std::u16string_view english;
-};
+// language.
 // The passage box's name stands before the line on a braille display: short, so that the line
 // has the room. Its role says that it is read-only.
-constexpr Wording passageName{u"短文", u"Passage"};
-constexpr Wording passageDescription{
+constexpr Phrase passageName{u"短文", u"Passage"};
+constexpr Phrase passageDescription{
     u"请照这段短文输入，下一个要输入的字符以高亮显示。Alt+S 开始新练习。",
     u"Type this passage. The next character to type is highlighted. Alt+S starts a new one."};
 // The window's title and the warning as a screen reader reads them: an English voice cannot say
@@ -66,12 +61,12 @@ constexpr std::u16string_view windowEnglishName = u"Riderar typing practice";
 constexpr std::u16string_view warningEnglishName = u"Typing practice Ver 1.0";
 constexpr std::u16string_view warningEnglishPrompt =
     u"Please type exactly what you see above, every space and line end included.";
-constexpr Wording warningClosing{u"按回车键关闭。", u"Press Enter to close."};
-constexpr Wording echoName{u"您的输入", u"What you typed"};
-constexpr Wording echoDescription{u"显示您已经输入的字符。",
-                                  u"Shows the characters you have typed."};
-constexpr Wording stopwatchName{u"秒表", u"Stopwatch"};
-constexpr Wording upperEnterDescription{u"%1 键的上半部分", u"Upper part of the %1 key"};
+constexpr Phrase warningClosing{u"按回车键关闭。", u"Press Enter to close."};
+constexpr Phrase echoName{u"您的输入", u"What you typed"};
+constexpr Phrase echoDescription{u"显示您已经输入的字符。",
+                                 u"Shows the characters you have typed."};
+constexpr Phrase stopwatchName{u"秒表", u"Stopwatch"};
+constexpr Phrase upperEnterDescription{u"%1 键的上半部分", u"Upper part of the %1 key"};
 
 // Keys(14) is the caption-less upper part of the Enter key, Keys(13).
 constexpr std::int16_t enterIndex = 13;
@@ -80,11 +75,6 @@ constexpr std::int16_t upperEnterIndex = 14;
 constexpr Qt::WindowFlags formWindowFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
-
-QString said(const Wording &wording, bool chinese)
-{
-    return qText(chinese ? wording.chinese : wording.english);
-}
 
 QString formCaption()
 {
@@ -130,6 +120,31 @@ void applyColours(QWidget *widget, Colour back, Colour text)
         palette.setColor(QPalette::ButtonText, colour);
     }
     widget->setPalette(palette);
+}
+
+// A flat button paints its own back colour; the passage box fills from its base.
+bool paintsOwnBack(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::StartButton:
+    case ControlKind::ResetButton:
+    case ControlKind::ExitButton:
+    case ControlKind::PassageBox:
+        return true;
+    case ControlKind::Echo:
+    case ControlKind::Timer:
+    case ControlKind::OptionButton:
+    case ControlKind::Label:
+    case ControlKind::Picture:
+        break;
+    }
+    return false;
+}
+
+// Labels and the echo only show; everything else has its place in the Tab order.
+bool takesFocus(ControlKind kind)
+{
+    return kind != ControlKind::Label && kind != ControlKind::Echo;
 }
 
 // The index of a control array member from its name, "Level(2)" giving 2.
@@ -196,7 +211,7 @@ void nameAsUpperEnter(QWidget *button)
 {
     const QString enter = qText(workingKeyCaption(enterIndex));
     button->setAccessibleName(enter);
-    button->setAccessibleDescription(said(upperEnterDescription, desktopIsChinese()).arg(enter));
+    button->setAccessibleDescription(upperEnterDescription.in(desktopIsChinese()).arg(enter));
 }
 
 // The icon as drawn, and doubled and quadrupled for dense screens and large task bars.
@@ -223,7 +238,11 @@ QPixmap crispPicture(const QString &path, qreal devicePixelRatio)
 
 } // namespace
 
-PracticeForm::PracticeForm(QWidget *parent)
+PracticeForm::PracticeForm(QWidget *parent) : PracticeForm(nullptr, parent) {}
+
+PracticeForm::PracticeForm(SpeechOutput &output, QWidget *parent) : PracticeForm(&output, parent) {}
+
+PracticeForm::PracticeForm(SpeechOutput *output, QWidget *parent)
     : QWidget(parent, formWindowFlags), m_chineseWords(desktopIsChinese())
 {
     setObjectName(QStringLiteral("PracticeForm"));
@@ -242,7 +261,7 @@ PracticeForm::PracticeForm(QWidget *parent)
     buildKeyboard(tabStops);
     setTabOrder(std::move(tabStops));
     connectEvents();
-    prepareSpeech();
+    prepareSpeech(output);
 
     m_engine.load();
 }
@@ -275,95 +294,117 @@ void PracticeForm::buildControls(TabStops &tabStops)
 {
     m_levelGroup = new QButtonGroup(this);
     for (const ControlSpec &row : controlSpecs) {
-        QWidget *parent = container(row.container);
-        const QString caption = qText(row.caption);
-        QWidget *widget = nullptr;
-        switch (row.kind) {
-        case ControlKind::PassageBox: {
-            m_passageBox = new PassageBox(parent);
-            QPalette palette = m_passageBox->palette();
-            palette.setColor(QPalette::Base, resolve(row.back, palette));
-            palette.setColor(QPalette::Text, resolve(row.text, palette));
-            // Outside the focus the selection looks like the rest of the text.
-            palette.setColor(QPalette::Inactive, QPalette::Highlight, resolve(row.back, palette));
-            palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                             resolve(row.text, palette));
-            m_passageBox->setPalette(palette);
-            m_passageBox->setAccessibleName(said(passageName, m_chineseWords));
-            m_passageBox->setAccessibleDescription(said(passageDescription, m_chineseWords));
-            m_passageBox->setWaitingText(PracticeSpeech::howToStart(m_chineseWords));
-            widget = m_passageBox;
-            break;
-        }
-        case ControlKind::Echo:
-            m_echo = new EchoLabel(parent);
-            m_echo->setAccessibleName(said(echoName, m_chineseWords));
-            m_echo->setAccessibleDescription(said(echoDescription, m_chineseWords));
-            widget = m_echo;
-            break;
-        case ControlKind::Timer:
-            m_minuteTimer = new QTimer(parent);
-            m_minuteTimer->setObjectName(qText(row.name));
-            m_minuteTimer->setInterval(minuteMilliseconds);
-            m_minuteTimer->setTimerType(Qt::PreciseTimer);
-            continue;
-        case ControlKind::OptionButton: {
-            auto *option = new OptionButton(caption, parent);
-            option->setChecked(row.settings & Selected);
-            m_levelGroup->addButton(option, arrayIndex(row.name));
-            widget = option;
-            break;
-        }
-        case ControlKind::PushButton: {
-            auto *button = new CommandButton(caption, resolve(row.back, parent->palette()), parent);
-            if (row.name == "PickRandomWords")
-                m_startButton = button;
-            else if (row.name == "ResetScore")
-                m_resetButton = button;
-            else
-                m_exitButton = button;
-            widget = button;
-            break;
-        }
-        case ControlKind::Label: {
-            auto *label = new QLabel(caption, parent);
-            label->setTextFormat(Qt::PlainText);
-            label->setAlignment(((row.settings & Centred) ? Qt::AlignHCenter : Qt::AlignLeft) |
-                                Qt::AlignTop);
-            label->setWordWrap(row.settings & Wrap);
-            if (row.settings & Border) {
-                label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-                // A framed label would also indent its text from the top by half an "x", which
-                // pushes an 18-point score down onto the lower border; the text starts right
-                // inside the border instead.
-                label->setIndent(0);
-            }
-            if (const ScoreSpec *score = scoreSpecOf(row.name)) {
-                m_scoreLabels[scoreSlot(score->display)] = label;
-                nameScoreDisplay(label);
-            }
-            widget = label;
-            break;
-        }
-        case ControlKind::Picture: {
-            auto *picture = new PictureBox(parent);
-            picture->setPixmap(crispPicture(caption, picture->devicePixelRatioF()));
-            picture->setAccessibleName(said(stopwatchName, m_chineseWords));
-            widget = picture;
-            break;
-        }
-        }
+        QWidget *widget = buildControl(row, container(row.container));
+        if (!widget)
+            continue; // the timer, which has no place on the screen
         widget->setObjectName(qText(row.name));
         widget->setGeometry(pixelRect(row.left, row.top, row.width, row.height));
         widget->setFont(fontFor(row.font, font()));
-        // A flat button paints its own back colour; the passage box fills from its base.
-        const bool paintsOwnBack =
-            row.kind == ControlKind::PushButton || row.kind == ControlKind::PassageBox;
-        applyColours(widget, paintsOwnBack ? noColour : row.back, row.text);
-        // Labels and the echo only show; everything else has its place in the Tab order.
-        if (row.kind != ControlKind::Label && row.kind != ControlKind::Echo)
+        applyColours(widget, paintsOwnBack(row.kind) ? noColour : row.back, row.text);
+        if (takesFocus(row.kind))
             tabStops.emplace_back(row.tab, widget);
     }
+}
+
+QWidget *PracticeForm::buildControl(const ControlSpec &row, QWidget *parent)
+{
+    switch (row.kind) {
+    case ControlKind::PassageBox:
+        return m_passageBox = buildPassageBox(row, parent);
+    case ControlKind::Echo:
+        return m_echo = buildEcho(parent);
+    case ControlKind::Timer:
+        m_minuteTimer = buildMinuteTimer(row, parent);
+        return nullptr;
+    case ControlKind::OptionButton:
+        return buildLevelOption(row, parent);
+    case ControlKind::StartButton:
+        return m_startButton = buildCommandButton(row, parent);
+    case ControlKind::ResetButton:
+        return m_resetButton = buildCommandButton(row, parent);
+    case ControlKind::ExitButton:
+        return m_exitButton = buildCommandButton(row, parent);
+    case ControlKind::Label:
+        return buildLabel(row, parent);
+    case ControlKind::Picture:
+        return buildPicture(row, parent);
+    }
+    return nullptr;
+}
+
+PassageBox *PracticeForm::buildPassageBox(const ControlSpec &row, QWidget *parent) const
+{
+    auto *box = new PassageBox(parent);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, resolve(row.back, palette));
+    palette.setColor(QPalette::Text, resolve(row.text, palette));
+    // Outside the focus the selection looks like the rest of the text.
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, resolve(row.back, palette));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, resolve(row.text, palette));
+    box->setPalette(palette);
+    box->setAccessibleName(passageName.in(m_chineseWords));
+    box->setAccessibleDescription(passageDescription.in(m_chineseWords));
+    box->setWaitingText(PracticeSpeech::howToStart(m_chineseWords));
+    return box;
+}
+
+EchoLabel *PracticeForm::buildEcho(QWidget *parent) const
+{
+    auto *echo = new EchoLabel(parent);
+    echo->setAccessibleName(echoName.in(m_chineseWords));
+    echo->setAccessibleDescription(echoDescription.in(m_chineseWords));
+    return echo;
+}
+
+QTimer *PracticeForm::buildMinuteTimer(const ControlSpec &row, QWidget *parent)
+{
+    auto *timer = new QTimer(parent);
+    timer->setObjectName(qText(row.name));
+    timer->setInterval(minuteMilliseconds);
+    timer->setTimerType(Qt::PreciseTimer);
+    return timer;
+}
+
+OptionButton *PracticeForm::buildLevelOption(const ControlSpec &row, QWidget *parent)
+{
+    auto *option = new OptionButton(qText(row.caption), parent);
+    option->setChecked(row.settings & Selected);
+    m_levelGroup->addButton(option, arrayIndex(row.name));
+    return option;
+}
+
+CommandButton *PracticeForm::buildCommandButton(const ControlSpec &row, QWidget *parent)
+{
+    return new CommandButton(qText(row.caption), resolve(row.back, parent->palette()), parent);
+}
+
+QLabel *PracticeForm::buildLabel(const ControlSpec &row, QWidget *parent)
+{
+    auto *label = new QLabel(qText(row.caption), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(((row.settings & Centred) ? Qt::AlignHCenter : Qt::AlignLeft) |
+                        Qt::AlignTop);
+    label->setWordWrap(row.settings & Wrap);
+    if (row.settings & Border) {
+        label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+        // A framed label would also indent its text from the top by half an "x", which pushes
+        // an 18-point score down onto the lower border; the text starts right inside the border
+        // instead.
+        label->setIndent(0);
+    }
+    if (const ScoreSpec *score = scoreSpecOf(row.name)) {
+        m_scoreLabels[scoreSlot(score->display)] = label;
+        nameScoreDisplay(label);
+    }
+    return label;
+}
+
+PictureBox *PracticeForm::buildPicture(const ControlSpec &row, QWidget *parent) const
+{
+    auto *picture = new PictureBox(parent);
+    picture->setPixmap(crispPicture(qText(row.caption), picture->devicePixelRatioF()));
+    picture->setAccessibleName(stopwatchName.in(m_chineseWords));
+    return picture;
 }
 
 void PracticeForm::buildKeyboard(TabStops &tabStops)
@@ -421,25 +462,28 @@ void PracticeForm::connectEvents()
     connect(m_minuteTimer, &QTimer::timeout, this, [this] { m_engine.minuteTick(); });
 }
 
-void PracticeForm::prepareSpeech()
+void PracticeForm::prepareSpeech(SpeechOutput *output)
 {
     PassageAccessible::install(m_passageBox);
     m_passageAnnouncer = new PassageAnnouncer(m_passageBox);
-    m_speech = new PracticeSpeech(this);
+    m_speech = output ? new PracticeSpeech(*output, this) : new PracticeSpeech(this);
     m_quietUpdates = new AccessibleUpdateFilter(m_passageBox);
-    // The scores and where the learner is, on demand, from anywhere in the window: a function
+    // The keys that say something on their own work from anywhere in the window: a function
     // key types nothing, so the passage box hands it to no handler.
-    m_scoresKey = new QShortcut(QKeySequence(Qt::Key_F2), this, this, &PracticeForm::sayScores);
-    m_whereKey = new QShortcut(QKeySequence(Qt::Key_F3), this, this,
-                               [this] { m_speech->sayWhereYouAre(moment()); });
-    for (QShortcut *key : {m_scoresKey, m_whereKey})
-        key->setEnabled(false);
+    for (const PracticeSpeech::SpokenKey &row : PracticeSpeech::spokenKeys()) {
+        m_spokenKeys.push_back(new QShortcut(QKeySequence(row.key), this, this,
+                                             [this, say = row.say] { (m_speech->*say)(asked()); }));
+    }
     connect(m_speech, &PracticeSpeech::flashed, m_passageAnnouncer, &PassageAnnouncer::flash);
-    connect(m_speech, &PracticeSpeech::speakingChanged, this, [this](bool speaking) {
-        m_quietUpdates->setEnabled(speaking);
-        for (QShortcut *key : {m_scoresKey, m_whereKey})
-            key->setEnabled(speaking);
-    });
+    connect(m_speech, &PracticeSpeech::speakingChanged, this, &PracticeForm::followSpeaking);
+    followSpeaking(m_speech->isSpeaking());
+}
+
+void PracticeForm::followSpeaking(bool speaking)
+{
+    m_quietUpdates->setEnabled(speaking);
+    for (QShortcut *key : m_spokenKeys)
+        key->setEnabled(speaking);
 }
 
 template <typename Handler> void PracticeForm::runKeystroke(int code, Handler &&handler)
@@ -464,14 +508,14 @@ PracticeMoment PracticeForm::moment() const
             m_passageBox->passagesShown()};
 }
 
-void PracticeForm::sayScores()
+PracticeSpeech::Asked PracticeForm::asked() const
 {
-    QList<PracticeSpeech::ShownScore> scores;
+    PracticeSpeech::Asked asked{moment(), {}};
     for (const ScoreSpec &score : scoreSpecs) {
         const QLabel *label = m_scoreLabels[scoreSlot(score.display)];
-        scores.append({scoreCaption(label), label->text(), score.english});
+        asked.scores.append({scoreCaption(label), label->text(), score.english, score.display});
     }
-    m_speech->sayScores(scores);
+    return asked;
 }
 
 void PracticeForm::showEvent(QShowEvent *event)
@@ -514,7 +558,7 @@ void PracticeForm::setEcho(Text caption)
     m_echo->setEcho(std::move(caption));
     const QString shown = m_echo->text();
     // A screen reader says what the echo is for, then what it shows, as it does for a score.
-    const QString name = said(echoName, m_chineseWords);
+    const QString name = echoName.in(m_chineseWords);
     m_echo->setAccessibleName(shown.isEmpty() ? name : name + u' ' + shown);
 }
 
@@ -605,7 +649,7 @@ void PracticeForm::showMessageBox(const Text &prompt, const Text &title, int)
     // the label is not named twice.
     const QString words =
         (m_chineseWords ? shown.simplified().remove(u' ') : qText(warningEnglishPrompt)) + u' ' +
-        said(warningClosing, m_chineseWords);
+        warningClosing.in(m_chineseWords);
     QString name = m_chineseWords ? qText(title) : qText(warningEnglishName);
     const bool said = m_speech->sayWarning(words, m_chineseWords);
     if (!said && m_speech->isSpeaking())

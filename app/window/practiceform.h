@@ -29,15 +29,23 @@ class AccessibleUpdateFilter;
 class CommandButton;
 class EchoLabel;
 class FlatButton;
+class OptionButton;
 class PassageAnnouncer;
 class PassageBox;
+class PictureBox;
+class SpeechOutput;
+struct ControlSpec;
 
 class PracticeForm : public QWidget, public PracticeControls
 {
     Q_OBJECT
 
 public:
+    /// Speaks through the screen reader's speech server while a screen reader runs.
     explicit PracticeForm(QWidget *parent = nullptr);
+    /// Speaks through \a output instead, which outlives the window: the window tests press the
+    /// spoken keys with a recording fake.
+    explicit PracticeForm(SpeechOutput &output, QWidget *parent = nullptr);
     ~PracticeForm() override;
 
     const PracticeState &state() const { return m_state; }
@@ -67,18 +75,33 @@ private:
     /// The controls that take the focus, each with its place in the Tab order.
     using TabStops = std::vector<std::pair<int, QWidget *>>;
 
+    PracticeForm(SpeechOutput *output, QWidget *parent);
+
     void buildFrames();
     void buildControls(TabStops &tabStops);
+    /// The control of a row of the layout's table; null for the timer, which is no widget.
+    QWidget *buildControl(const ControlSpec &row, QWidget *parent);
+    PassageBox *buildPassageBox(const ControlSpec &row, QWidget *parent) const;
+    EchoLabel *buildEcho(QWidget *parent) const;
+    static QTimer *buildMinuteTimer(const ControlSpec &row, QWidget *parent);
+    OptionButton *buildLevelOption(const ControlSpec &row, QWidget *parent);
+    static CommandButton *buildCommandButton(const ControlSpec &row, QWidget *parent);
+    QLabel *buildLabel(const ControlSpec &row, QWidget *parent);
+    PictureBox *buildPicture(const ControlSpec &row, QWidget *parent) const;
     void buildKeyboard(TabStops &tabStops);
     static void setTabOrder(TabStops tabStops);
     void connectEvents();
-    void prepareSpeech();
-    /// Runs a keystroke's handler and then, while a screen reader runs, says what comes next.
+    /// The speech through \a output, or the screen reader's where none is given, and the keys
+    /// that say something on their own.
+    void prepareSpeech(SpeechOutput *output);
+    /// The spoken keys and the quiet passage box while a screen reader runs, not otherwise.
+    void followSpeaking(bool speaking);
     /// Runs the handler of a keystroke of \a code, and has the speech say what it did.
     template <typename Handler> void runKeystroke(int code, Handler &&handler);
     /// Where the practice stands, for what is said.
     PracticeMoment moment() const;
-    void sayScores();
+    /// Where the practice stands and the scores, for a spoken key.
+    PracticeSpeech::Asked asked() const;
     QWidget *container(std::string_view name);
 
     PracticeState m_state;
@@ -101,8 +124,7 @@ private:
     PracticeSpeech *m_speech = nullptr;
     AccessibleUpdateFilter *m_quietUpdates = nullptr;
     PassageAnnouncer *m_passageAnnouncer = nullptr;
-    QShortcut *m_scoresKey = nullptr;
-    QShortcut *m_whereKey = nullptr;
+    std::vector<QShortcut *> m_spokenKeys;
 };
 
 } // namespace riderar

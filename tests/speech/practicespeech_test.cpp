@@ -1,4 +1,5 @@
 #include "practicespeech.h"
+#include "recordingoutput.h"
 #include "speechtesting.h"
 
 #include <QByteArray>
@@ -14,50 +15,6 @@ namespace riderar::testing {
 namespace {
 
 using Lane = SpeechOutput::Lane;
-
-/// Records what the speech would send where, with its language and priority, and each cut.
-class RecordingOutput : public SpeechOutput
-{
-public:
-    struct Said
-    {
-        std::string what; ///< "say hint en important ^ T", "cancel hint", "let end line-end"
-
-        bool operator==(const Said &) const = default;
-    };
-
-    bool active = true;
-    ScreenReaderPresentation shown;
-    std::vector<std::string> log;
-
-    bool isActive() const override { return active; }
-    ScreenReaderPresentation presentation() const override { return shown; }
-    void say(Lane lane, const QString &text, SpeechLanguage language, SpeechPriority priority,
-             bool raisedPitch) override
-    {
-        if (!shown.speech)
-            return; // as the real output does
-        log.push_back("say " + laneName(lane) +
-                      (language == SpeechLanguage::Chinese ? " zh" : " en") +
-                      (priority == SpeechPriority::Important ? " important " : " message ") +
-                      (raisedPitch ? "^ " : "") + text.toStdString());
-    }
-    void cancel(Lane lane) override { log.push_back("cancel " + laneName(lane)); }
-    void cancelUnlessSaying(Lane lane) override { log.push_back("let end " + laneName(lane)); }
-
-    static std::string laneName(Lane lane)
-    {
-        switch (lane) {
-        case Lane::LineEnd:
-            return "line-end";
-        case Lane::Cue:
-            return "cue";
-        case Lane::Hint:
-            break;
-        }
-        return "hint";
-    }
-};
 
 // "The best, the\r\nnext" with the position and counts the window would give.
 class PracticeSpeechTest : public ::testing::TestWithParam<const char *>
@@ -216,9 +173,9 @@ TEST_P(PracticeSpeechTest, WhatIsSaidAlsoGoesToBrailleAsTheScreenReaderIsSet)
     EXPECT_EQ(m_flashed, std::vector<std::string>{"wrong h e (5000 ms)"});
     // The scores, the reset and where the learner is, in the desktop's language.
     m_flashed.clear();
-    m_speech->sayScores({{"正确单词", "30", u"correct words %1"}});
+    m_speech->sayScores({at(0), {{"正确单词", "30", u"correct words %1"}}});
     m_speech->scoresReset();
-    m_speech->sayWhereYouAre(at(5));
+    m_speech->sayWhereYouAre({at(5), {}});
     m_speech->passageStarted(at(0));
     EXPECT_EQ(m_flashed, (std::vector<std::string>{
                              chinese() ? "正确单词 30 (5000 ms)" : "correct words 30 (5000 ms)",
@@ -314,7 +271,9 @@ TEST_P(PracticeSpeechTest, TheResetTheScoresAndWhereTheLearnerIsAreSaidWhenAsked
         {"纠正单词", "2", u"corrected words %1"},         {"单词数", "32", u"words typed %1"},
         {"正确率 %", "93", u"accuracy %1 percent"},
     };
-    EXPECT_EQ(asked([&] { m_speech->sayScores(scores); }),
+    EXPECT_EQ(asked([&] {
+                  m_speech->sayScores({at(0), scores});
+              }),
               Log{chinese()
                       ? "say hint zh message 您的速度 12，正确单词 30，纠正单词 2，单词数 32，"
                         "正确率 93%"
@@ -322,20 +281,67 @@ TEST_P(PracticeSpeechTest, TheResetTheScoresAndWhereTheLearnerIsAreSaidWhenAsked
                         "corrected words 2, words typed 32, accuracy 93 percent"});
     // Within "best"; on the space after the comma; within "next", on the second line; between
     // the first line's CR and its LF.
-    EXPECT_EQ(asked([&] { m_speech->sayWhereYouAre(at(5)); }),
+    EXPECT_EQ(asked([&] {
+                  m_speech->sayWhereYouAre({at(5), {}});
+              }),
               (Log{"say hint en message e s t", "say hint en message The best, the"}));
-    EXPECT_EQ(asked([&] { m_speech->sayWhereYouAre(at(9)); }),
+    EXPECT_EQ(asked([&] {
+                  m_speech->sayWhereYouAre({at(9), {}});
+              }),
               (Log{"say hint en message space", "say hint en message The best, the"}));
-    EXPECT_EQ(asked([&] { m_speech->sayWhereYouAre(at(16)); }),
+    EXPECT_EQ(asked([&] {
+                  m_speech->sayWhereYouAre({at(16), {}});
+              }),
               (Log{"say hint en message e x t", "say hint en message next"}));
-    EXPECT_EQ(asked([&] { m_speech->sayWhereYouAre(at(14)); }),
+    EXPECT_EQ(asked([&] {
+                  m_speech->sayWhereYouAre({at(14), {}});
+              }),
               (Log{"say hint en message Enter", "say hint en message The best, the"}));
     // A key pressed at once cuts what was asked for short, before it is said.
-    m_speech->sayScores(scores);
+    m_speech->sayScores({at(0), scores});
     m_speech->keystrokeBegins(at(5), u's');
     m_output.log.clear();
     runFor(PracticeSpeech::echoWaitMs + 60);
     EXPECT_TRUE(m_output.log.empty());
+}
+
+TEST_P(PracticeSpeechTest, F4SaysAndShowsTheFingersForTheNextCharacter)
+{
+    Text keys = u"fT( \r\n6";
+    struct Case
+    {
+        int position;
+        const char *chinese;
+        const char *english;
+    };
+    const Case cases[] = {
+        {0, "左手食指", "left index finger"},
+        {1, "右手小指按住 Shift，左手食指", "right little finger on Shift, left index finger"},
+        {2, "左手小指按住 Shift，右手无名指", "left little finger on Shift, right ring finger"},
+        {3, "拇指", "thumb"},
+        {4, "右手小指", "right little finger"}, // Enter
+        {5, "右手小指", "right little finger"}, // the LF of the line end is Enter too
+        {6, "右手食指", "right index finger"},
+    };
+    for (const Case &c : cases) {
+        m_output.log.clear();
+        m_flashed.clear();
+        m_speech->sayFinger({{&keys, c.position, 0, 1}, {}});
+        runFor(PracticeSpeech::echoWaitMs + 60);
+        const std::string words = chinese() ? c.chinese : c.english;
+        EXPECT_EQ(m_output.log,
+                  (Log{"cancel hint", "let end line-end",
+                       (chinese() ? "say hint zh message " : "say hint en message ") + words}))
+            << c.position;
+        EXPECT_EQ(m_flashed, std::vector<std::string>{words + " (5000 ms)"}) << c.position;
+    }
+    // Before any passage, the only key to press is Alt+S.
+    m_flashed.clear();
+    const Text none;
+    m_speech->sayFinger({{&none, 0, 0, 0}, {}});
+    EXPECT_EQ(m_flashed,
+              std::vector<std::string>{(chinese() ? "按 Alt+S 开始练习" : "Press Alt+S to start") +
+                                       std::string(" (5000 ms)")});
 }
 
 TEST_P(PracticeSpeechTest, SaysNothingWhileNoScreenReaderRuns)
@@ -344,10 +350,12 @@ TEST_P(PracticeSpeechTest, SaysNothingWhileNoScreenReaderRuns)
     EXPECT_TRUE(keystroke(at(3), at(4, 1), u'x').empty());
     m_speech->passageStarted(at(0));
     m_speech->scoresReset();
-    m_speech->sayScores({});
-    m_speech->sayWhereYouAre(at(0));
+    m_speech->sayScores({at(0), {}});
+    m_speech->sayWhereYouAre({at(0), {}});
+    m_speech->sayFinger({at(0), {}});
     runFor(60);
     EXPECT_TRUE(m_output.log.empty());
+    EXPECT_TRUE(m_flashed.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, PracticeSpeechTest, ::testing::Values("zh_CN", "en_US"),
