@@ -45,7 +45,9 @@ ScreenReaderPresentation orcaPresentation(const QString &preferencesDir,
                                           const QString &applicationName);
 
 /// Where an Orca process keeps its settings: the folder its command line names (-u, --user-prefs),
-/// or else $XDG_DATA_HOME/orca, or ~/.local/share/orca.
+/// or else $XDG_DATA_HOME/orca, or ~/.local/share/orca. Where python3-setproctitle is installed,
+/// as Orca 48 requires, Orca rewrites its command line to "orca" alone as it starts, and a
+/// folder it was given is no longer to be seen; the default folder is the best guess then.
 QString orcaPreferencesDir(const QStringList &arguments);
 
 /// The command line of process \a pid, empty where it cannot be read.

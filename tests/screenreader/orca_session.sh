@@ -22,11 +22,15 @@ if [ "${1:-}" = --inner ]; then
     shift
     debug=()
     [ "${RIDERAR_ORCA_DEBUG:-}" = 1 ] && debug=(--debug-file "$OUT/orca-debug.out")
+    # The settings go where Orca keeps them by default, not in a folder named with -u: Orca
+    # rewrites its command line to "orca" alone where python3-setproctitle is installed (Orca 48
+    # on Debian 13 depends on it), and the program, which finds Orca's folder from that command
+    # line, would then read the default folder instead.
     if [ -n "${RIDERAR_ORCA_SETTINGS:-}" ]; then
-        mkdir -p "$OUT/orca-prefs"
-        cp "$RIDERAR_ORCA_SETTINGS" "$OUT/orca-prefs/user-settings.conf"
+        mkdir -p "$XDG_DATA_HOME/orca"
+        cp "$RIDERAR_ORCA_SETTINGS" "$XDG_DATA_HOME/orca/user-settings.conf"
     fi
-    orca -u "$OUT/orca-prefs" "${debug[@]}" >"$OUT/orca.log" 2>&1 &
+    orca "${debug[@]}" >"$OUT/orca.log" 2>&1 &
     orca_pid=$!
     "$python" - <<'PY' || { echo "FAIL: Orca did not start (see $OUT/orca.log)" >&2; kill "$orca_pid"; exit 1; }
 import sys, time, gi
