@@ -102,8 +102,11 @@ ScreenReaderPresentation orcaPresentation(const QString &preferencesDir,
     const QJsonObject general = orcaSettings(preferencesDir, applicationName);
     ScreenReaderPresentation shown;
     shown.speech = flag(general, "enableSpeech", true);
-    shown.flashMessages =
-        flag(general, "enableBraille", true) && flag(general, "enableFlashMessages", true);
+    // Orca flashes its messages on a braille display and on its braille monitor, the window
+    // that shows on the screen what the display shows.
+    const bool braille =
+        flag(general, "enableBraille", true) || flag(general, "enableBrailleMonitor", false);
+    shown.flashMessages = braille && flag(general, "enableFlashMessages", true);
     const QJsonValue time = general.value(QStringLiteral("brailleFlashTime"));
     if (time.isDouble() && std::isfinite(time.toDouble()))
         shown.flashMs = static_cast<int>(std::clamp(time.toDouble(), 0.0, 60000.0));

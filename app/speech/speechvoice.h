@@ -26,7 +26,7 @@ struct SpeechVoice
 struct ScreenReaderPresentation
 {
     bool speech = true;        ///< speech on: the program's words are said
-    bool flashMessages = true; ///< braille on and messages flashed on the display
+    bool flashMessages = true; ///< braille (or its monitor) on and messages flashed on it
     int flashMs = 5000;        ///< how long a message shows; < 0 until the next key
     bool operator==(const ScreenReaderPresentation &) const = default;
 };
