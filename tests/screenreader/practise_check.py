@@ -58,6 +58,31 @@ RESET = {"zh": "成绩已清零", "en": "Scores reset"}
 WARNING = {"zh": "请正确输入", "en": "type exactly what you see"}
 # F2's words on the display begin so.
 SCORES = {"zh": "您的速度", "en": "speed"}
+# F4's fingers, as touch typing is taught: the keys of each finger, a shifted character with
+# the little finger of the other hand on Shift.
+FINGER_KEYS = {
+    ("left little finger", "左手小指"): "`1qaz", ("left ring finger", "左手无名指"): "2wsx",
+    ("left middle finger", "左手中指"): "3edc", ("left index finger", "左手食指"): "45rtfgvb",
+    ("thumb", "拇指"): " ", ("right index finger", "右手食指"): "67yuhjnm",
+    ("right middle finger", "右手中指"): "8ik,", ("right ring finger", "右手无名指"): "9ol.",
+    ("right little finger", "右手小指"): "0-=p[]\\;'/\n",
+}
+SHIFTED = dict(zip('~!@#$%^&*()_+{}|:"<>?', "`1234567890-=[]\\;',./"))
+
+
+def fingers(character, lang):
+    """F4's words for a character."""
+    def finger(key):
+        names = next(names for names, keys in FINGER_KEYS.items() if key in keys)
+        return names[0 if lang == "en" else 1]
+    key = SHIFTED.get(character, character.lower())
+    if key == character:
+        return finger(key)
+    left_hand = finger(key).startswith(("left", "左"))
+    shift = finger("/" if left_hand else "z")
+    return f"{shift} on Shift, {finger(key)}" if lang == "en" else f"{shift}按住 Shift，{finger(key)}"
+
+
 # How long the program's messages show on the display at most: the Orca settings of the test
 # ask for 1.5 s (RIDERAR_ORCA_SETTINGS: brailleFlashTime); Orca's default is 5 s.
 FLASH_SECONDS = 5.0
@@ -584,6 +609,15 @@ def main():
         expect(rest[:1] == [("en", spelt)] and said_in_order(line, " ".join(t for _l, t in rest[1:])),
                f"F3: the rest of the word, {spelt!r}, then the line", heard)
         expect(window.focused(), "F3: the focus stays in the passage box")
+        due = "\n" if text[at] == "\n" else text[at]
+        words = fingers(due, lang)
+        messages.append((time.time(), words[:10]))
+        xdo("key", "F4")
+        speech.quiet()
+        heard = speech.take()
+        expect([m for m in heard if from_program(m)] == [(lang, words)],
+               f"F4: the fingers for {due!r}, {words!r}", heard)
+        expect(window.focused(), "F4: the focus stays in the passage box")
         messages.append((time.time(), RESET[lang]))
         xdo("key", "alt+r")
         speech.quiet()
