@@ -707,12 +707,14 @@ time, killed afterwards), with no window manager and `QT_QPA_PLATFORM=xcb`. `rid
 
 {per_run}
 """
-    # The screen-reader figures come from bench/screenreader_cost.py; they stay as they were.
+    # The sections other tools write (the screen-reader figures and what a learner hears, from
+    # bench/screenreader_cost.py; the braille figures) stay as they were, each between its
+    # "<!-- NAME figures: ... -->" and "<!-- end of NAME figures -->".
     if options.output.exists():
-        kept = re.search(r"<!-- screen-reader figures:.*?<!-- end of screen-reader figures -->",
-                         options.output.read_text(encoding="utf-8"), re.S)
-        if kept:
-            text = text.rstrip("\n") + "\n\n" + kept.group(0) + "\n"
+        kept = re.finditer(r"<!-- ([\w -]+) figures:.*?<!-- end of \1 figures -->",
+                           options.output.read_text(encoding="utf-8"), re.S)
+        for section in kept:
+            text = text.rstrip("\n") + "\n\n" + section.group(0) + "\n"
     options.output.parent.mkdir(parents=True, exist_ok=True)
     options.output.write_text(text, encoding="utf-8")
 
