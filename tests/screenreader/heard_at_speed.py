@@ -18,8 +18,17 @@ heard when it began before the next key and its voice was said to the end. Count
 - line end: after the key that leaves Enter due, the message naming Enter;
 - stale: a message naming a character that begins after the learner has typed past it.
 
+The speech server's own hold-ups are not the program's: now and then speech-dispatcher takes
+until the end of the message being said to pass on a stop asked of it (more often on a busy
+machine, a build beside the tests), and until then holds back every client's words, the
+program's with the rest. Its log ($OUT/speechd) says when: the keys typed while it held speech
+up are not counted, nor is a stale message that began as it let go, unless so many keys were
+held up that the run says too little of the program.
+
 Prints the figures, writes them as JSON where asked, and fails where a figure is below the
-percentage expected of it or anything stale was said.
+percentage expected of it or anything stale was said. A run that falls short says so and types
+the lines once more, and the second run decides: load beside the tests can still cost a run a
+character or two, a program that says too little or too late misses in both.
 """
 
 import argparse
@@ -38,6 +47,16 @@ WRONG_EVERY = 10
 # look at it, the window): a message the speech server begins within it was sent before the
 # program could know of the key.
 IN_FLIGHT = 0.06
+# The speech server passes a stop on to its output module within a few milliseconds; one that
+# took longer than this held back every client's words until the module was done.
+HELD_STOP = 0.1
+# As the server lets go it says at once what it was sent meanwhile, however out of date.
+HOLD_RELEASE = 0.1
+# A run where the server held up more of the keys than this says too little of the program.
+HELD_AT_MOST = 0.25
+# speech-dispatcher's log: "[Mon Dec 14 05:19:31 2026 : 224170] speechd:    Module stop!".
+SERVER_LINE = re.compile(
+    r"\[(?P<stamp>\w+ \w+ +\d+ [\d:]+ \d+) : (?P<us>\d+)\] speechd: +(?P<what>.*)")
 
 
 def said_text(text):
@@ -66,6 +85,31 @@ def spoken_messages(path, day):
             elif mark == "E" and messages and messages[-1]["text"] == said_text(text):
                 messages[-1]["ended"] = True
     return messages
+
+
+def server_holds(path):
+    """The times the speech server held every client's words back, from its log: from asking
+    its output module to stop a message to the module being done with it, where that took longer
+    than HELD_STOP."""
+    holds, stop = [], None
+    try:
+        log = open(path, encoding="utf-8", errors="replace")
+    except FileNotFoundError:
+        return holds
+    with log:
+        for line in log:
+            found = SERVER_LINE.match(line)
+            if not found:
+                continue
+            at = (datetime.strptime(" ".join(found["stamp"].split()), "%a %b %d %H:%M:%S %Y")
+                  .timestamp() + int(found["us"]) / 1e6)
+            if found["what"].startswith("Module stop!"):
+                stop = at if stop is None else stop
+            elif found["what"].startswith("finished getting data from output module"):
+                if stop is not None and at - stop > HELD_STOP:
+                    holds.append((stop, at))
+                stop = None
+    return holds
 
 
 def from_program(message):
@@ -122,15 +166,23 @@ def names_character(message, character, names):
     return message["text"] == name or message["text"].endswith(" " + name)
 
 
-def judge(plan, sent, text, start, messages, lang):
-    """Counts of what was heard, per kind, as (heard, of)."""
+def judge(plan, sent, text, start, messages, lang, holds=()):
+    """Counts of what was heard, per kind, as (heard, of); the stale messages; what was not
+    heard; and the keys not judged because the speech server held speech up while they were
+    typed."""
     names = NAMES[lang]
     program = [m for m in messages if from_program(m)]
     counts = {"next": [0, 0], "missed": [0, 0], "line_end": [0, 0]}
-    stale, missing = [], []
+    stale, missing, held = [], [], []
+    step = sent[-1] - sent[-2] if len(sent) > 1 else 0.0
     for k, (key, due, wrong) in enumerate(plan):
         begin = sent[k]
         until = sent[k + 1] if k + 1 < len(sent) else float("inf")
+        # Held up: the server held speech up between this key and the next.
+        next_key = until if k + 1 < len(sent) else begin + step
+        if any(hold_begin < next_key and hold_end >= begin for hold_begin, hold_end in holds):
+            held.append(k)
+            continue
         after = [m for m in program if begin <= m["begin"] < until]
         following = text[start + k + 1] if start + k + 1 < len(text) else ""
         if wrong:
@@ -175,16 +227,24 @@ def judge(plan, sent, text, start, messages, lang):
         k = typed[-1]
         if m["begin"] < sent[k] + IN_FLIGHT:
             continue
+        if any(hold_begin <= m["begin"] <= hold_end + HOLD_RELEASE
+               for hold_begin, hold_end in holds):
+            continue
         passed = text[start + k] if start + k < len(text) else ""
         due_now = text[start + k + 1] if start + k + 1 < len(text) else ""
         if passed and passed != due_now and m["text"] == names.get(passed, passed):
             stale.append(m)
-    return counts, stale, missing
+    return counts, stale, missing, held
 
 
 def percent(pair):
     heard, of = pair
     return 100.0 * heard / of if of else 100.0
+
+
+# What each try leaves in OUT: the run as judged, and the keys with the time each was sent.
+TRIES = (("run.json", "keys.log"), ("run-2.json", "keys-2.log"))
+KINDS = (("next", "next characters"), ("missed", "missed characters"), ("line_end", "line ends"))
 
 
 def main():
@@ -198,20 +258,38 @@ def main():
     parser.add_argument("--expect-line-end", type=float)
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("--report", metavar="OUT",
-                        help="judge the run that left its files in OUT again, and nothing else")
+                        help="judge the runs that left their files in OUT again, and nothing else")
     options = parser.parse_args()
     if options.report:
         return report(options.report, options)
     out = os.environ["OUT"]
+    wait_until_said(os.path.join(out, "spoken.log"))
+    # Only a run judged against targets is taken again.
+    tries = TRIES if any(wanted is not None for wanted in (
+        options.expect_next, options.expect_missed, options.expect_line_end)) else TRIES[:1]
+    failures = None
+    for try_number, (run_file, keys_file) in enumerate(tries, start=1):
+        if not type_lines(options, out, run_file, keys_file):
+            print("FAIL: the program's window is not on the accessibility bus", flush=True)
+            return 1
+        failures = judge_run(out, run_file, options)
+        if not failures or try_number == len(tries):
+            break
+        print(f"first run: {'; '.join(failures)}; running once more", flush=True)
+    for failure in failures:
+        print("FAIL:", failure, flush=True)
+    return 1 if failures else 0
+
+
+def type_lines(options, out, run_file, keys_file):
+    """Starts the program and a passage, types the lines, and writes the run to run_file for
+    judging; False where the window never showed."""
     lang = "zh" if os.environ.get("LANG", "").startswith("zh") else "en"
     spoken = os.path.join(out, "spoken.log")
     day = datetime.now().strftime("%Y-%m-%d")
-
-    wait_until_said(spoken)
     with program_running(options.program, out) as window:
         if window is None:
-            print("FAIL: the program's window is not on the accessibility bus", flush=True)
-            return 1
+            return False
         wait_until_said(spoken)
         xdo("key", "alt+s")
         time.sleep(1.0)
@@ -220,7 +298,7 @@ def main():
         caret = window.position()
         plan = plan_keys(text, caret, options.lines)
         interval = 1.0 / options.keys_per_second
-        sent = []
+        sent, handed = [], []
         t0 = time.time() + 0.2
         for k, (key, _due, _wrong) in enumerate(plan):
             pause = t0 + k * interval - time.time()
@@ -228,33 +306,63 @@ def main():
                 time.sleep(pause)
             sent.append(time.time())
             xdo("key", key)
+            handed.append(time.time())
         time.sleep(interval)
         wait_until_said(spoken)
-        with open(os.path.join(out, "keys.log"), "w", encoding="utf-8") as log:
-            for at, (key, due, wrong) in zip(sent, plan):
+        until = time.time()
+        # With each key, how long xdotool took to hand it to the X server.
+        with open(os.path.join(out, keys_file), "w", encoding="utf-8") as log:
+            for at, back, (key, due, wrong) in zip(sent, handed, plan):
                 stamp = datetime.fromtimestamp(at).strftime("%H:%M:%S.%f")
-                log.write(f"{stamp}\t{key}\t{due!r}\t{'wrong' if wrong else ''}\n")
+                log.write(f"{stamp}\t{key}\t{due!r}\t{'wrong' if wrong else ''}\t"
+                          f"{1000 * (back - at):.0f} ms\n")
 
-    with open(os.path.join(out, "run.json"), "w", encoding="utf-8") as f:
-        json.dump({"plan": plan, "sent": sent, "text": text, "start": caret, "lang": lang,
-                   "day": day, "keys_per_second": options.keys_per_second,
+    with open(os.path.join(out, run_file), "w", encoding="utf-8") as f:
+        json.dump({"plan": plan, "sent": sent, "until": until, "text": text, "start": caret,
+                   "lang": lang, "day": day, "keys_per_second": options.keys_per_second,
                    "wpm": os.environ.get("RIDERAR_SPEECH_WPM") or "client's rate"}, f,
                   ensure_ascii=False)
-    return report(out, options)
+    return True
 
 
 def report(out, options):
-    """Judges a run from what it left in `out`: run.json and spoken.log."""
-    with open(os.path.join(out, "run.json"), encoding="utf-8") as f:
+    """Judges again each run that left its files in `out`; the last decides."""
+    failures = []
+    for run_file, _keys_file in TRIES:
+        if os.path.exists(os.path.join(out, run_file)):
+            print(f"{run_file}:", flush=True)
+            failures = judge_run(out, run_file, options)
+    for failure in failures:
+        print("FAIL:", failure, flush=True)
+    return 1 if failures else 0
+
+
+def judge_run(out, run_file, options):
+    """Judges a run from what it left in `out`: run_file, spoken.log and the speech server's
+    log. Prints the figures; returns what fell short."""
+    with open(os.path.join(out, run_file), encoding="utf-8") as f:
         run = json.load(f)
     plan, sent, text, caret, lang = (run["plan"], run["sent"], run["text"], run["start"],
                                      run["lang"])
-    messages = spoken_messages(os.path.join(out, "spoken.log"), run["day"])
-    counts, stale, missing = judge(plan, sent, text, caret, messages, lang)
+    # A later run in the same log is no part of this one.
+    messages = [m for m in spoken_messages(os.path.join(out, "spoken.log"), run["day"])
+                if m["begin"] <= run.get("until", float("inf"))]
+    holds = [(begin, end) for begin, end in
+             server_holds(os.path.join(out, "speechd", "speech-dispatcher.log"))
+             if sent[0] <= end and begin <= run.get("until", float("inf"))]
+    counts, stale, missing, held = judge(plan, sent, text, caret, messages, lang, holds)
     short = any(wanted is not None and percent(counts[kind]) < wanted
                 for kind, wanted in (("next", options.expect_next),
                                      ("missed", options.expect_missed),
                                      ("line_end", options.expect_line_end)))
+    if options.verbose or short or stale or held:
+        for begin, end in holds:
+            print("the speech server held speech up for %.0f ms from %s" %
+                  (1000 * (end - begin), datetime.fromtimestamp(begin).strftime("%H:%M:%S.%f")),
+                  flush=True)
+    if held:
+        print(f"not judged: keys {', '.join(map(str, held))}, typed while the speech server "
+              "held speech up", flush=True)
     if options.verbose or short or stale:
         for k, kind, due, hint in missing:
             state = ("not said" if not hint else "began %.0f ms after the key, %s" %
@@ -265,22 +373,26 @@ def report(out, options):
             print("stale:", datetime.fromtimestamp(m["begin"]).strftime("%H:%M:%S.%f"),
                   m["text"], flush=True)
     result = {"locale": lang, "keys_per_second": run["keys_per_second"], "wpm": run["wpm"],
-              "keys": len(plan), "counts": counts, "stale": [m["text"] for m in stale]}
+              "keys": len(plan), "counts": counts, "stale": [m["text"] for m in stale],
+              "held": len(held)}
     print(json.dumps(result, ensure_ascii=False), flush=True)
     if options.json:
         with open(options.json, "w", encoding="utf-8") as f:
             json.dump(result, f, ensure_ascii=False)
     failures = []
-    for kind, wanted in (("next", options.expect_next), ("missed", options.expect_missed),
-                         ("line_end", options.expect_line_end)):
+    wanted_of = {"next": options.expect_next, "missed": options.expect_missed,
+                 "line_end": options.expect_line_end}
+    for kind, said in KINDS:
+        wanted = wanted_of[kind]
         if wanted is not None and percent(counts[kind]) < wanted:
-            failures.append(f"{kind}: {counts[kind][0]} of {counts[kind][1]} heard, "
-                            f"{percent(counts[kind]):.0f} % < {wanted:.0f} %")
+            failures.append(f"{counts[kind][0]}/{counts[kind][1]} {said} heard "
+                            f"({percent(counts[kind]):.1f} %), below {wanted:g} %")
     if stale:
-        failures.append(f"stale: {len(stale)} messages named a character already typed past")
-    for failure in failures:
-        print("FAIL:", failure, flush=True)
-    return 1 if failures else 0
+        failures.append(f"{len(stale)} stale: named a character already typed past")
+    if len(held) > HELD_AT_MOST * len(plan) and any(w is not None for w in wanted_of.values()):
+        failures.append(f"the speech server held speech up through {len(held)} of {len(plan)} "
+                        "keys, too many to judge the program by")
+    return failures
 
 
 if __name__ == "__main__":

@@ -142,8 +142,10 @@ GenericRateForceInteger 1
 CONF
 echo "$languages" >>"$modules/timed.conf"
 sed -i "s#@OUT@#$out#g; s#@HERE@#$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)#g" "$modules/timed.conf"
+# At log level 4 the server's log says when it asks its output module to stop a message and
+# when the module is done with it: heard_at_speed.py reads there when the server held speech up.
 cat >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" <<CONF
-LogLevel 3
+LogLevel 4
 LogDir "$out/speechd"
 AudioOutputMethod "alsa"
 AudioALSADevice "null"
