@@ -179,17 +179,26 @@ void PracticeSpeech::sayAfterEcho(Words words)
 void PracticeSpeech::handOver()
 {
     m_echoWait.stop();
-    // The server says important words of its clients in the order they reach it, and the lanes
-    // are connections of their own: a hint after a cue is held back a moment, so that it is said
-    // after the cue, never before it.
+    // The server says important words of its clients in the order it queues them, and the
+    // lanes are connections of their own: a hint after a cue is held back until the server has
+    // queued the cue, so that it is said after the cue, never before it. A busy server may take
+    // the connections in any order once it reads again; one that never says it queued the cue
+    // is not waited on for long.
+    if (!m_cueQueueing.isValid() || !m_output->hasUnqueued(Lane::Cue))
+        m_cueQueueing.start();
+    const bool cueUnqueued =
+        m_output->hasUnqueued(Lane::Cue) && !m_cueQueueing.hasExpired(cueQueuedWaitMs);
     std::vector<Words> held;
     bool cueSent = false;
     for (Words &words : std::exchange(m_waiting, {})) {
-        if (cueSent && words.lane == Lane::Hint) {
+        if ((cueSent || cueUnqueued) && words.lane == Lane::Hint) {
             held.push_back(std::move(words));
             continue;
         }
-        cueSent = cueSent || words.lane == Lane::Cue;
+        if (words.lane == Lane::Cue && !cueSent) {
+            cueSent = true;
+            m_cueQueueing.start();
+        }
         say(words.lane, words.text, words.chinese, words.priority, words.raisedPitch);
     }
     if (!held.empty()) {

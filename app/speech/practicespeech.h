@@ -25,6 +25,7 @@
 #include "speechoutput.h"
 #include "text.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -94,8 +95,11 @@ public:
     /// from the X server); the server cuts that echo short for the program's important words
     /// only once it has begun to say it, and words that come first would be said before it.
     static constexpr int echoWaitMs = 25;
-    /// How long a hint waits after a cue, so that the cue reaches the server first.
+    /// How long a hint waits after a cue, so that the cue reaches the server first, and how
+    /// often it looks again whether the server has queued the cue.
     static constexpr int cueLeadMs = 10;
+    /// How long at most a hint waits for the server to queue the cue before it.
+    static constexpr int cueQueuedWaitMs = 1000;
 
     /// The codes of the keys that are not characters, as the window hands them on.
     static constexpr char16_t backspaceKey = 8;
@@ -177,6 +181,7 @@ private:
     SpeechOutput *m_output = nullptr;
     std::vector<Words> m_waiting;
     QTimer m_echoWait;
+    QElapsedTimer m_cueQueueing; ///< since the last cue was sent, or the server had queued all
     bool m_chinese = false;
     // Read as a keystroke begins: the key, the passage and the place it starts from, and the
     // counts that tell what it did.

@@ -24,17 +24,17 @@ bool ScreenReaderSpeech::isActive() const
     return m_hints.isActive();
 }
 
-SpeechChannel &ScreenReaderSpeech::channel(Lane lane)
+SpeechChannel ScreenReaderSpeech::*ScreenReaderSpeech::channelOf(Lane lane)
 {
     switch (lane) {
     case Lane::LineEnd:
-        return m_lineEnds;
+        return &ScreenReaderSpeech::m_lineEnds;
     case Lane::Cue:
-        return m_cues;
+        return &ScreenReaderSpeech::m_cues;
     case Lane::Hint:
         break;
     }
-    return m_hints;
+    return &ScreenReaderSpeech::m_hints;
 }
 
 void ScreenReaderSpeech::say(Lane lane, const QString &text, SpeechLanguage language,
@@ -44,17 +44,22 @@ void ScreenReaderSpeech::say(Lane lane, const QString &text, SpeechLanguage lang
     // from the program either.
     if (!m_presentation.speech)
         return;
-    channel(lane).say(text, language, priority, raisedPitch);
+    (this->*channelOf(lane)).say(text, language, priority, raisedPitch);
 }
 
 void ScreenReaderSpeech::cancel(Lane lane)
 {
-    channel(lane).cancel();
+    (this->*channelOf(lane)).cancel();
 }
 
 void ScreenReaderSpeech::cancelUnlessSaying(Lane lane)
 {
-    channel(lane).cancelUnlessSaying();
+    (this->*channelOf(lane)).cancelUnlessSaying();
+}
+
+bool ScreenReaderSpeech::hasUnqueued(Lane lane) const
+{
+    return (this->*channelOf(lane)).hasUnqueued();
 }
 
 void ScreenReaderSpeech::refreshVoice()

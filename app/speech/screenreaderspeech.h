@@ -28,6 +28,7 @@ public:
              bool raisedPitch) override;
     void cancel(Lane lane) override;
     void cancelUnlessSaying(Lane lane) override;
+    bool hasUnqueued(Lane lane) const override;
 
     /// Reads the screen reader's voice again: the learner may have changed it since.
     void refreshVoice() override;
@@ -38,7 +39,8 @@ Q_SIGNALS:
 
 private:
     void setScreenReaderRunning(bool running);
-    SpeechChannel &channel(Lane lane);
+    /// The connection of a lane.
+    static SpeechChannel ScreenReaderSpeech::*channelOf(Lane lane);
 
     ScreenReaderWatch *m_watch = nullptr;
     SpeechChannel m_hints;

@@ -203,6 +203,8 @@ void SpeechChannel::say(const QString &text, SpeechLanguage language, SpeechPrio
     setting(m_pitch, QByteArrayLiteral("PITCH"),
             QByteArray::number(raisedPitch ? m_voice.capitalPitch : m_voice.pitch));
     queueCommand("SPEAK\r\n" + messageBody(text));
+    if (isConnected())
+        ++m_unqueued;
 }
 
 void SpeechChannel::cancel()
@@ -293,6 +295,12 @@ void SpeechChannel::takeReplyLine(const QByteArray &line)
         m_saying = true;
     else if (line.startsWith("702 ") || line.startsWith("703 "))
         m_saying = false;
+    // A message taken into the queue: "225 OK MESSAGE QUEUED". A refusal ("3xx", "4xx",
+    // "5xx") leaves no telling which command it answers; nothing more is waited for then.
+    else if (line.startsWith("225 ") && m_unqueued > 0)
+        --m_unqueued;
+    else if (line.size() > 3 && line.at(3) == ' ' && line.at(0) >= '3' && line.at(0) <= '5')
+        m_unqueued = 0;
 }
 
 void SpeechChannel::setNotifiers()
@@ -327,6 +335,7 @@ void SpeechChannel::drop()
         ::close(m_socket);
     m_socket = -1;
     m_connecting = false;
+    m_unqueued = 0;
     m_connectTimeout.stop();
     m_unsent.clear();
     m_replyLine.clear();

@@ -77,6 +77,9 @@ public:
     void cancelUnlessSaying();
     /// Whether the server is saying a message of this channel's.
     bool isSaying() const { return m_saying; }
+    /// Whether a message sent has yet to be taken into the server's queue: until it has, a
+    /// message sent on another connection may be queued before it.
+    bool hasUnqueued() const { return m_unqueued > 0; }
 
     bool isConnected() const { return m_socket >= 0 && !m_connecting; }
     /// Connections tried since the channel was made.
@@ -117,6 +120,7 @@ private:
     qsizetype m_replyBudget = 0;
     QByteArray m_replyLine; ///< a reply line read in part
     bool m_saying = false;
+    int m_unqueued = 0; ///< messages sent that the server has not said it queued
     // The settings the server holds for this connection, so that each is sent only as it changes.
     QByteArray m_language;
     QByteArray m_priority;

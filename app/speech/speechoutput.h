@@ -37,6 +37,9 @@ public:
     virtual void cancel(Lane lane) = 0;
     /// Drops what the lane has queued unless it has begun to be said.
     virtual void cancelUnlessSaying(Lane lane) = 0;
+    /// Whether the lane has sent words that the speech server has yet to queue: words sent on
+    /// another lane meanwhile may be said before them.
+    virtual bool hasUnqueued(Lane) const { return false; }
     /// Takes the listener's voice settings again, which they may have changed since.
     virtual void refreshVoice() {}
     /// Whether the screen reader speaks, and how it shows messages in braille, as the learner

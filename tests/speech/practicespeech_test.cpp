@@ -88,6 +88,23 @@ TEST_P(PracticeSpeechTest, AWrongKeyIsCuedWithWhatWasDueBeforeTheNextCharacter)
                    "say hint en important b"}));
 }
 
+TEST_P(PracticeSpeechTest, TheNextCharacterWaitsUntilTheServerHasQueuedTheCueBeforeIt)
+{
+    // A busy server, which has not yet taken the cue in: the next character would be queued
+    // first, and said before "wrong".
+    m_output.cueUnqueued = true;
+    EXPECT_EQ(keystroke(at(3), at(4, 1), u'x'),
+              (Log{"cancel hint", "let end line-end", "say cue en important wrong space"}));
+    m_output.cueUnqueued = false;
+    runFor(PracticeSpeech::cueLeadMs + 40);
+    EXPECT_EQ(m_output.log.back(), "say hint en important b");
+    // One that never says it queued the cue holds the next character a second at most.
+    m_output.cueUnqueued = true;
+    keystroke(at(3), at(4, 1), u'x');
+    EXPECT_TRUE(waitFor([&] { return m_output.log.back() == "say hint en important b"; },
+                        PracticeSpeech::cueQueuedWaitMs + 500));
+}
+
 TEST_P(PracticeSpeechTest, TheLineEndIsSaidWhereNoKeyCutsItOnceBegun)
 {
     EXPECT_EQ(keystroke(at(12), at(13), u'e'),

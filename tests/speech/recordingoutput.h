@@ -15,6 +15,7 @@ class RecordingOutput : public SpeechOutput
 public:
     bool active = true;
     ScreenReaderPresentation shown;
+    bool cueUnqueued = false; ///< the server has yet to queue the cue lane's words
     std::vector<std::string> log;
 
     bool isActive() const override { return active; }
@@ -31,6 +32,7 @@ public:
     }
     void cancel(Lane lane) override { log.push_back("cancel " + laneName(lane)); }
     void cancelUnlessSaying(Lane lane) override { log.push_back("let end " + laneName(lane)); }
+    bool hasUnqueued(Lane lane) const override { return lane == Lane::Cue && cueUnqueued; }
 
     static std::string laneName(Lane lane)
     {

@@ -154,6 +154,28 @@ TEST_F(SpeechChannelTest, AMessageTheServerHasBegunIsLetEndAndOneItHasNotIsDropp
     EXPECT_TRUE(server.received().endsWith("CANCEL SELF\r\n"));
 }
 
+TEST_F(SpeechChannelTest, AMessageIsUnqueuedUntilTheServerSaysItQueuedIt)
+{
+    FakeSpeechServer answering(socketPath(), Behaviour::Answer);
+    SpeechChannel channel(socketPath(), "cues");
+    channel.setActive(true);
+    ASSERT_TRUE(waitFor([&] { return channel.isConnected(); }));
+    EXPECT_FALSE(channel.hasUnqueued());
+    channel.say(QStringLiteral("wrong h"), SpeechLanguage::English, SpeechPriority::Important);
+    EXPECT_TRUE(channel.hasUnqueued());
+    EXPECT_TRUE(waitFor([&] { return !channel.hasUnqueued(); }));
+    answering.stop();
+
+    // A server that never reads never queues it.
+    FakeSpeechServer silent(socketPath(), Behaviour::NeverRead);
+    SpeechChannel waiting(socketPath(), "cues");
+    waiting.setActive(true);
+    ASSERT_TRUE(waitFor([&] { return waiting.isConnected(); }));
+    waiting.say(QStringLiteral("wrong h"), SpeechLanguage::English, SpeechPriority::Important);
+    runFor(200);
+    EXPECT_TRUE(waiting.hasUnqueued());
+}
+
 // Whatever the server does, the channel answers at once, tries again at most once a second,
 // and holds on to nothing: a keystroke's words go out or are dropped, and the window goes on.
 struct Misbehaviour
