@@ -184,10 +184,8 @@ void PracticeSpeech::handOver()
     // queued the cue, so that it is said after the cue, never before it. A busy server may take
     // the connections in any order once it reads again; one that never says it queued the cue
     // is not waited on for long.
-    if (!m_cueQueueing.isValid() || !m_output->hasUnqueued(Lane::Cue))
-        m_cueQueueing.start();
-    const bool cueUnqueued =
-        m_output->hasUnqueued(Lane::Cue) && !m_cueQueueing.hasExpired(cueQueuedWaitMs);
+    const bool cueUnqueued = m_output->hasUnqueued(Lane::Cue) && m_cueSent.isValid() &&
+                             !m_cueSent.hasExpired(cueQueuedWaitMs);
     std::vector<Words> held;
     bool cueSent = false;
     for (Words &words : std::exchange(m_waiting, {})) {
@@ -197,7 +195,7 @@ void PracticeSpeech::handOver()
         }
         if (words.lane == Lane::Cue && !cueSent) {
             cueSent = true;
-            m_cueQueueing.start();
+            m_cueSent.start();
         }
         say(words.lane, words.text, words.chinese, words.priority, words.raisedPitch);
     }

@@ -181,7 +181,7 @@ private:
     SpeechOutput *m_output = nullptr;
     std::vector<Words> m_waiting;
     QTimer m_echoWait;
-    QElapsedTimer m_cueQueueing; ///< since the last cue was sent, or the server had queued all
+    QElapsedTimer m_cueSent; ///< since the last cue was sent
     bool m_chinese = false;
     // Read as a keystroke begins: the key, the passage and the place it starts from, and the
     // counts that tell what it did.
