@@ -249,13 +249,7 @@ void PracticeSpeech::keystrokeEnded(const PracticeMoment &now)
         return;
     }
     const bool newPassage = now.passageNumber != m_passageBefore;
-    // Backspace takes a character back: what is due now is said, and nothing is called wrong,
-    // whatever the score makes of it.
-    if (m_key != backspaceKey) {
-        const QList<QChar> missed = missedBy(now, newPassage);
-        if (!missed.isEmpty())
-            sayMissed(missed);
-    }
+    sayWhatWasMissed(now, newPassage);
     if (newPassage)
         passageStarted(now);
     else
@@ -266,11 +260,7 @@ void PracticeSpeech::keystrokeInterrupted(const PracticeMoment &now)
 {
     if (!isSpeaking())
         return;
-    if (m_key != backspaceKey) {
-        const QList<QChar> missed = missedBy(now, now.passageNumber != m_passageBefore);
-        if (!missed.isEmpty())
-            sayMissed(missed);
-    }
+    sayWhatWasMissed(now, now.passageNumber != m_passageBefore);
     handOver();
     // The rest of the keystroke starts from here: once it ends, only what is due is said.
     rememberStart(now, 0);
@@ -282,6 +272,17 @@ bool PracticeSpeech::sayWarning(const QString &words, bool chinese)
         return false;
     say(Lane::Cue, words, chinese, SpeechPriority::Important);
     return true;
+}
+
+void PracticeSpeech::sayWhatWasMissed(const PracticeMoment &now, bool newPassage)
+{
+    // Backspace takes a character back: what is due now is said, and nothing is called wrong,
+    // whatever the score makes of it.
+    if (m_key == backspaceKey)
+        return;
+    const QList<QChar> missed = missedBy(now, newPassage);
+    if (!missed.isEmpty())
+        sayMissed(missed);
 }
 
 QList<QChar> PracticeSpeech::missedBy(const PracticeMoment &now, bool newPassage) const

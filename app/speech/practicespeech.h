@@ -169,6 +169,8 @@ private:
     void announceOwn(const Phrase &phrase);
     void sayNext(const PracticeMoment &now);
     void sayMissed(const QList<QChar> &missed);
+    /// What the keystroke passed without typing it, said as wrong; nothing after Backspace.
+    void sayWhatWasMissed(const PracticeMoment &now, bool newPassage);
     /// What the keystroke passed without typing it, in passage order.
     QList<QChar> missedBy(const PracticeMoment &now, bool newPassage) const;
     void flash(const QString &text);
