@@ -10,6 +10,7 @@ are not looked up. Prints each name that is missing with the document that names
 if there is any.
 """
 
+import functools
 import os
 import re
 import sys
@@ -74,12 +75,17 @@ def file_exists(document, path):
         if os.path.exists(os.path.normpath(os.path.join(base, path))):
             return True
     # A bare file name in backticks: anywhere in the tree.
-    if "/" not in path:
-        for folder in CODE_FOLDERS + ["docs", "assets"]:
-            for _, _, files in os.walk(os.path.join(ROOT, folder)):
-                if path in files:
-                    return True
-    return False
+    return "/" not in path and path in tree_file_names()
+
+
+@functools.cache
+def tree_file_names():
+    """The names of the files of the tree's folders, read once."""
+    names = set()
+    for folder in CODE_FOLDERS + ["docs", "assets"]:
+        for _, _, files in os.walk(os.path.join(ROOT, folder)):
+            names.update(files)
+    return names
 
 
 def missing_names(files):
