@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -470,9 +471,12 @@ void PracticeForm::prepareSpeech(SpeechOutput *output)
     m_quietUpdates = new AccessibleUpdateFilter(m_passageBox);
     // The keys that say something on their own work from anywhere in the window: a function
     // key types nothing, so the passage box hands it to no handler.
+    // std::invoke, not ->*: g++ 12 with -fsanitize=undefined checks the object of a ->* call
+    // through a register it sets on the virtual path only, and the check reads the stack.
     for (const PracticeSpeech::SpokenKey &row : PracticeSpeech::spokenKeys()) {
-        m_spokenKeys.push_back(new QShortcut(QKeySequence(row.key), this, this,
-                                             [this, say = row.say] { (m_speech->*say)(asked()); }));
+        m_spokenKeys.push_back(
+            new QShortcut(QKeySequence(row.key), this, this,
+                          [this, say = row.say] { std::invoke(say, *m_speech, asked()); }));
     }
     connect(m_speech, &PracticeSpeech::flashed, m_passageAnnouncer, &PassageAnnouncer::flash);
     connect(m_speech, &PracticeSpeech::speakingChanged, this, &PracticeForm::followSpeaking);
