@@ -5,6 +5,8 @@
 #include "qtext.h"
 #include "screenreaderspeech.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -146,8 +148,19 @@ PracticeSpeech::PracticeSpeech(SpeechOutput &output, QObject *parent)
 void PracticeSpeech::prepareEchoWait()
 {
     m_echoWait.setSingleShot(true);
-    m_echoWait.setInterval(echoWaitMs);
     connect(&m_echoWait, &QTimer::timeout, this, &PracticeSpeech::handOver);
+    // The key's words wait from when it reached the program, not from when the screen reader
+    // let the window have it.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installNativeEventFilter(&m_keyArrival);
+}
+
+int PracticeSpeech::echoWaitAfter(std::optional<qint64> sinceKey)
+{
+    if (!sinceKey)
+        return echoWaitMs;
+    return static_cast<int>(
+        std::clamp<qint64>(echoWaitMs - *sinceKey, echoWaitLeastMs, echoWaitMs));
 }
 
 PracticeSpeech::~PracticeSpeech() = default;
@@ -173,7 +186,7 @@ void PracticeSpeech::sayAfterEcho(Words words)
 {
     m_waiting.push_back(std::move(words));
     if (!m_echoWait.isActive())
-        m_echoWait.start(echoWaitMs);
+        m_echoWait.start(echoWaitAfter(m_keyArrival.sinceLastPress()));
 }
 
 void PracticeSpeech::handOver()

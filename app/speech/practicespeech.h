@@ -20,6 +20,7 @@
 // (flashed()), for a learner who reads rather than hears; with the screen reader's speech off
 // nothing is said, and the display gets it all.
 
+#include "keyarrival.h"
 #include "phrase.h"
 #include "practicecontrols.h"
 #include "speechoutput.h"
@@ -31,6 +32,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -90,11 +92,18 @@ public:
     /// speech server names it; space, punctuation and the line end (CR) by their names.
     static QString nameOf(QChar character);
 
-    /// How long a keystroke's words wait before they go to the speech server. The screen
-    /// reader echoes the key as the window gets it, or a moment after (Orca 48, which reads keys
+    /// How long a keystroke's words wait before they go to the speech server, from when the key
+    /// reached the program. The screen reader echoes the key as it lets the window have it
+    /// (Orca 43, which the toolkit asks first), or a moment after (Orca 48, which reads keys
     /// from the X server); the server cuts that echo short for the program's important words
     /// only once it has begun to say it, and words that come first would be said before it.
     static constexpr int echoWaitMs = 25;
+    /// How long they wait at least once the window has the key: a screen reader that held the
+    /// key up has sent its echo by then, and the server begins it within a few milliseconds.
+    static constexpr int echoWaitLeastMs = 10;
+    /// How long a keystroke's words wait when its key reached the program \a sinceKey
+    /// milliseconds ago; all of echoWaitMs where that is not known.
+    static int echoWaitAfter(std::optional<qint64> sinceKey);
     /// How long a hint waits after a cue, so that the cue reaches the server first, and how
     /// often it looks again whether the server has queued the cue.
     static constexpr int cueLeadMs = 10;
@@ -183,6 +192,7 @@ private:
     SpeechOutput *m_output = nullptr;
     std::vector<Words> m_waiting;
     QTimer m_echoWait;
+    KeyArrival m_keyArrival;
     QElapsedTimer m_cueSent; ///< since the last cue was sent
     bool m_chinese = false;
     // Read as a keystroke begins: the key, the passage and the place it starts from, and the

@@ -1,11 +1,16 @@
+#include "keyarrival.h"
 #include "practicespeech.h"
 #include "recordingoutput.h"
 #include "speechtesting.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -380,6 +385,51 @@ INSTANTIATE_TEST_SUITE_P(Locales, PracticeSpeechTest, ::testing::Values("zh_CN",
                              return std::string(info.param).starts_with("zh") ? "Chinese"
                                                                               : "English";
                          });
+
+TEST(PracticeSpeechEchoWait, CountsFromWhenTheKeyReachedTheProgramLeavingTheEchoTimeToBegin)
+{
+    struct Case
+    {
+        std::optional<qint64> sinceKey;
+        int wait;
+    };
+    const Case cases[] = {
+        {std::nullopt, PracticeSpeech::echoWaitMs}, // not known: the whole wait
+        {0, PracticeSpeech::echoWaitMs},
+        {5, PracticeSpeech::echoWaitMs - 5},
+        {PracticeSpeech::echoWaitMs - PracticeSpeech::echoWaitLeastMs,
+         PracticeSpeech::echoWaitLeastMs},
+        {PracticeSpeech::echoWaitMs, PracticeSpeech::echoWaitLeastMs}, // held up by the reader
+        {60'000, PracticeSpeech::echoWaitLeastMs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PracticeSpeech::echoWaitAfter(c.sinceKey), c.wait) << c.sinceKey.value_or(-1);
+}
+
+TEST(KeyArrival, TimesAnXKeyPressAndNothingElse)
+{
+    KeyArrival arrival;
+    QCoreApplication::instance()->installNativeEventFilter(&arrival);
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    const auto deliver = [dispatcher](const char *type, std::uint8_t first) {
+        std::array<std::uint8_t, 32> event{first}; // the size of every X event
+        qintptr result = 0;
+        dispatcher->filterNativeEvent(type, event.data(), &result);
+    };
+    deliver("xcb_generic_event_t", 3); // a key release
+    deliver("xcb_generic_event_t", 4); // a button press
+    deliver("windows_generic_MSG", 2); // not an X event
+    EXPECT_FALSE(arrival.sinceLastPress());
+    deliver("xcb_generic_event_t", 2); // a key press
+    ASSERT_TRUE(arrival.sinceLastPress());
+    EXPECT_GE(*arrival.sinceLastPress(), 0);
+    runFor(100);
+    const qint64 before = *arrival.sinceLastPress();
+    EXPECT_GE(before, 100);
+    deliver("xcb_generic_event_t", 0x82); // a key press another client sent
+    EXPECT_LT(*arrival.sinceLastPress(), before);
+}
 
 TEST(PracticeSpeechNames, ACharacterIsItselfOrItsEnglishName)
 {
