@@ -169,6 +169,12 @@ class Speech:
         return lines
 
 
+def as_passed_on(text):
+    """A message as the speech server hands it to its output module, which is what heard.log
+    holds: speech-dispatcher writes a full-width comma as an ASCII one."""
+    return text.replace("，", ",")
+
+
 def xdo(*args):
     subprocess.run(["xdotool", *args], check=True)
 
@@ -615,7 +621,7 @@ def main():
         xdo("key", "F4")
         speech.quiet()
         heard = speech.take()
-        expect([m for m in heard if from_program(m)] == [(lang, words)],
+        expect([m for m in heard if from_program(m)] == [(lang, as_passed_on(words))],
                f"F4: the fingers for {due!r}, {words!r}", heard)
         expect(window.focused(), "F4: the focus stays in the passage box")
         messages.append((time.time(), RESET[lang]))
